@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the bundled demo portal on loopback
+# and runs the client from its runnable tree (build/dist/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS="${JOBS:-2}"
+
+./scripts/setup.sh
+cmake --build build -j"$JOBS"
+
+DIST=build/dist
+if [ ! -x "$DIST/morvane" ]; then
+  echo "The client executable is not built yet ($DIST/morvane is missing)." >&2
+  exit 1
+fi
+portal_pid=""
+if [ -x "$DIST/morvane-demo-portal" ]; then
+  "$DIST/morvane-demo-portal" --config "$DIST/config.ini" &
+  portal_pid=$!
+  trap '[ -n "$portal_pid" ] && kill "$portal_pid" 2>/dev/null || true' EXIT
+fi
+"$DIST/morvane"
