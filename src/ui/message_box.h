@@ -1,0 +1,16 @@
+#pragma once
+// The kit's message box: a modal dialog with an OK button. With the
+// environment variable MORVANE_NONINTERACTIVE set (tests, headless runs) it
+// writes "caption: text" to standard error and returns at once.
+
+#include <string>
+
+namespace ui {
+
+// flags are kept for the callers' sake; only an OK button is offered.
+void MessageBox(void* parent_window, const std::u16string& text, const std::u16string& caption,
+                unsigned flags = 0);
+
+bool IsMessageBoxNonInteractive();
+
+}  // namespace ui
