@@ -1,0 +1,35 @@
+#include "ui/message_box.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/string_util.h"
+
+namespace ui {
+
+bool IsMessageBoxNonInteractive() {
+  const char* value = std::getenv("MORVANE_NONINTERACTIVE");
+  return value && *value && std::string_view(value) != "0";
+}
+
+void MessageBox(void* parent_window, const std::u16string& text, const std::u16string& caption, unsigned) {
+  const std::string text8 = base::UTF16ToUTF8(text);
+  const std::string caption8 = base::UTF16ToUTF8(caption);
+  if (IsMessageBoxNonInteractive() || !gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  GtkWindow* parent = parent_window && GTK_IS_WINDOW(parent_window) ? GTK_WINDOW(parent_window) : nullptr;
+  // The text is passed as a format argument so that '%' in it is shown as written.
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
+                                             text8.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption8.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+}  // namespace ui
