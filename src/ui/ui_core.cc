@@ -1,0 +1,1 @@
+// Keeps the headless kit library non-empty while its controls are being written.
