@@ -1,18 +1,22 @@
 #pragma once
-// Paths, directories and the environment. Paths are UTF-16 with '/' separators.
+// Paths, directories and the environment. Paths are UTF-16 with '/' separators
+// and reach the system as UTF-8. A path or name containing a NUL character is
+// refused (false or nullopt): cut at the C boundary it would name something else.
+// Environment names are exact, as the platform's are ("PATH" is not "path").
 
 #include <optional>
 #include <string>
 
 namespace base {
 
-// The directory of the running executable, ending with '/'.
+// The directory of the running executable, ending with '/'; empty if unknown.
 std::u16string GetExecutableDirectory();
 bool PathExists(const std::u16string& path);
 bool IsDirectory(const std::u16string& path);
 // Creates path and every missing parent; true when the directory exists afterwards.
 bool CreateDirectoryRecursive(const std::u16string& path);
-// Reads a whole file; nullopt when it cannot be read.
+// Reads a whole regular file; nullopt when it cannot be read or is not a
+// regular file (a FIFO or device is never opened for blocking reads).
 std::optional<std::string> ReadFileToString(const std::u16string& path);
 
 std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);

@@ -1,0 +1,136 @@
+#include "base/string_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using base::InvalidUtf8;
+
+struct Utf8Case {
+  const char* name;
+  std::string input;
+  std::u16string replaced;  // expected in replacement mode
+  bool valid;               // false: empty result in strict mode
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"empty", "", u"", true},
+    {"ascii", "abc", u"abc", true},
+    {"embedded nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+    {"two bytes", "\xC3\xA9", u"\u00E9", true},
+    {"three bytes", "\xE4\xBD\xA0\xE5\xA5\xBD", u"你好", true},
+    {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600", true},
+    {"last code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF", true},
+    {"last before surrogates", "\xED\x9F\xBF", u"\uD7FF", true},
+    {"first after surrogates", "\xEE\x80\x80", u"\uE000", true},
+    {"lone continuation", "a\x80z", u"a\uFFFDz", false},
+    {"overlong two bytes", "\xC0\xAF", u"\uFFFD\uFFFD", false},
+    {"overlong C1", "\xC1\xBF", u"\uFFFD\uFFFD", false},
+    {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},
+    {"overlong four bytes", "\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    {"surrogate high", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
+    {"surrogate low", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD", false},
+    {"above 10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    {"lead F5", "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    {"lead FF", "\xFF", u"\uFFFD", false},
+    {"truncated two bytes at end", "a\xC3", u"a\uFFFD", false},
+    {"truncated three bytes at end", "\xE4\xBD", u"\uFFFD", false},
+    {"truncated four bytes at end", "\xF0\x9F\x98", u"\uFFFD", false},
+    {"truncated then ascii", "\xE4\xBDz", u"\uFFFDz", false},
+    {"truncated then valid", "\xF0\x9F\xE4\xBD\xA0", u"\uFFFD你", false},
+    {"valid around invalid", "\xE4\xBD\xA0\xFE\xE5\xA5\xBD", u"你\uFFFD好", false},
+};
+
+TEST(StringUtil, UTF8ToUTF16FollowsWellFormedSequences) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kReplacement), c.replaced);
+    EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kEmpty), c.valid ? c.replaced : u"");
+  }
+}
+
+TEST(StringUtil, EveryTruncatedPrefixOfAValidSequenceIsInvalid) {
+  const std::string sequences[] = {"\xC3\xA9", "\xE4\xBD\xA0", "\xF0\x9F\x98\x80"};
+  for (const std::string& s : sequences) {
+    for (size_t len = 1; len < s.size(); ++len) {
+      SCOPED_TRACE(len);
+      EXPECT_EQ(base::UTF8ToUTF16(s.substr(0, len), InvalidUtf8::kEmpty), u"");
+      EXPECT_EQ(base::UTF8ToUTF16(s.substr(0, len) + "x", InvalidUtf8::kReplacement), u"\uFFFDx");
+    }
+  }
+}
+
+TEST(StringUtil, EveryCodePointRoundTrips) {
+  std::u16string all;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+      continue;
+    if (cp < 0x10000) {
+      all.push_back(static_cast<char16_t>(cp));
+    } else {
+      all.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      all.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  }
+  const std::string utf8 = base::UTF16ToUTF8(all);
+  EXPECT_EQ(base::UTF8ToUTF16(utf8, InvalidUtf8::kEmpty), all);
+}
+
+TEST(StringUtil, UTF16ToUTF8ReplacesUnpairedSurrogates) {
+  struct Case {
+    std::u16string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"a\u00E9你", "a\xC3\xA9\xE4\xBD\xA0"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},
+      {std::u16string(1, char16_t(0xDE00)) + u"a", "\xEF\xBF\xBD" "a"},
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)}, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(base::UTF16ToUTF8(c.input), c.expected);
+}
+
+TEST(StringUtil, CodePageConversion) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* code_page;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"gbk", "\xC4\xE3\xBA\xC3", "GBK", u"你好"},
+      {"gbk with ascii", "Morvane \xC4\xE3\xBA\xC3!", "GBK", u"Morvane 你好!"},
+      {"utf-8", "\xE4\xBD\xA0", "UTF-8", u"你"},
+      {"astral", "\xF0\x9F\x98\x80", "UTF-8", u"\U0001F600"},
+      {"empty input", "", "GBK", u""},
+      {"unknown code page", "abc", "NO-SUCH-CODE-PAGE", u""},
+      {"null code page", "abc", nullptr, u""},
+      {"empty code page", "abc", "", u""},
+      {"options in the name", "\xC4\xE3\xFF", "GBK//IGNORE", u""},
+      {"invalid gbk", "\xC4\xE3\xFF\xFF", "GBK", u""},
+      {"truncated gbk", "\xC4\xE3\xBA", "GBK", u""},
+      {"invalid utf-8", "\xC0\xAF", "UTF-8", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(base::CodePageToUTF16(c.bytes, c.code_page), c.expected);
+  }
+}
+
+TEST(StringUtil, CodePageConversionOfLongInput) {
+  std::string bytes;
+  std::u16string expected;
+  for (int i = 0; i < 5000; ++i) {
+    bytes += "\xC4\xE3" "a";
+    expected += u"你a";
+  }
+  EXPECT_EQ(base::CodePageToUTF16(bytes, "GBK"), expected);
+}
+
+}  // namespace
