@@ -8,9 +8,14 @@
 //   base::ThreadManager::PostTask(0, cb);   // dropped if form is deleted first
 //
 // A dropped callback whose result is bool yields false; other results yield a
-// value-initialised R. The token is a shared flag, so checking it is safe from
-// any thread; the owner must still only be used on its own thread.
+// value-initialised R. The token is a shared flag checked when the callback
+// runs, on the thread that runs it, so a weak callback may be made on one thread
+// and posted to another. The owner itself must only be used and destroyed on
+// the thread that runs its callbacks: the check says "alive now", and only that
+// thread can keep it so. An owner that must stop its callbacks before its own
+// destructor body runs calls CancelWeakCallbacks first.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -31,16 +36,28 @@ class WeakCallback {
 
   template <typename... Args>
   auto operator()(Args&&... args) const -> decltype(std::declval<const F&>()(std::forward<Args>(args)...)) {
-    using R = decltype(std::declval<const F&>()(std::forward<Args>(args)...));
-    if (auto alive = flag_.lock())
-      return f_(std::forward<Args>(args)...);
-    if constexpr (!std::is_void_v<R>)
-      return R{};
+    return Invoke(f_, std::forward<Args>(args)...);
+  }
+  // For callables with state of their own (mutable lambdas); std::function
+  // calls its target through this one.
+  template <typename... Args>
+  auto operator()(Args&&... args) -> decltype(std::declval<F&>()(std::forward<Args>(args)...)) {
+    return Invoke(f_, std::forward<Args>(args)...);
   }
 
   bool Expired() const { return flag_.expired(); }
 
  private:
+  template <typename G, typename... Args>
+  auto Invoke(G& f, Args&&... args) const -> decltype(f(std::forward<Args>(args)...)) {
+    using R = decltype(f(std::forward<Args>(args)...));
+    // Holding the flag for the call keeps the check and the call one step.
+    if (auto alive = flag_.lock())
+      return f(std::forward<Args>(args)...);
+    if constexpr (!std::is_void_v<R>)
+      return R{};
+  }
+
   std::weak_ptr<WeakFlag> flag_;
   F f_;
 };
@@ -53,18 +70,20 @@ class SupportWeakCallback {
   SupportWeakCallback& operator=(const SupportWeakCallback&) { return *this; }
   virtual ~SupportWeakCallback() = default;
 
+  // May be called on any thread (the engine's threads bind callbacks for the UI).
   template <typename F>
   WeakCallback<std::decay_t<F>> ToWeakCallback(F&& f) const {
-    return WeakCallback<std::decay_t<F>>(flag_, std::forward<F>(f));
+    return WeakCallback<std::decay_t<F>>(GetWeakFlag(), std::forward<F>(f));
   }
 
-  std::weak_ptr<WeakFlag> GetWeakFlag() const { return flag_; }
+  std::weak_ptr<WeakFlag> GetWeakFlag() const { return flag_.load(); }
 
-  // Drops every callback made so far; later ones use a fresh token.
-  void CancelWeakCallbacks() { flag_ = std::make_shared<WeakFlag>(); }
+  // Drops every callback made so far; later ones use a fresh token. The token
+  // is atomic so that this may race with ToWeakCallback on another thread.
+  void CancelWeakCallbacks() { flag_.store(std::make_shared<WeakFlag>()); }
 
  private:
-  std::shared_ptr<WeakFlag> flag_;
+  std::atomic<std::shared_ptr<WeakFlag>> flag_;
 };
 
 }  // namespace base

@@ -1,7 +1,8 @@
 #pragma once
 // A list of callbacks to run once, each of which may be taken back before it
 // runs. Adding returns a handle; calling the handle removes the entry if it
-// has not run yet (calling it later is harmless).
+// has not run yet. Calling it later, twice, or after the list is destroyed is
+// harmless. The list and its handles belong to one thread.
 //
 //   base::UnregisteredCallbackList list;
 //   auto unregister = list.AddCallback([] { ... });
@@ -26,9 +27,11 @@ class UnregisteredCallbackList {
   UnregisteredCallbackList(const UnregisteredCallbackList&) = delete;
   UnregisteredCallbackList& operator=(const UnregisteredCallbackList&) = delete;
 
+  // An empty callback is not added; its handle does nothing.
   UnregisterCallback AddCallback(Closure callback);
   // Runs every entry once, in the order added, then the list is empty.
-  // Entries added while running wait for the next Run.
+  // Entries added while running wait for the next Run; entries unregistered
+  // or cleared while running do not run. A callback may destroy the list.
   void Run();
   void Clear();
   bool IsEmpty() const;

@@ -4,6 +4,13 @@
 // names compare without regard to case; white space around the value and one
 // pair of surrounding quotes are removed; the result is cut to the caller's
 // buffer, whose size counts the terminator.
+//
+// The file is UTF-8 (a leading byte-order mark is skipped; invalid bytes read
+// as U+FFFD), lines end with LF or CRLF, lines starting with ';' are comments.
+// Only the first section with the name is searched, and its first line with
+// the key wins. Names compare without regard to ASCII case; other characters
+// compare exactly. The default loses its trailing blanks and is cut like a
+// value; a cut never leaves half of a surrogate pair.
 
 #include <cstddef>
 #include <string>
