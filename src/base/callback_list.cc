@@ -12,7 +12,8 @@ struct UnregisteredCallbackList::Entries {
 
 UnregisteredCallbackList::UnregisteredCallbackList() : entries_(std::make_shared<Entries>()) {}
 
-UnregisteredCallbackList::~UnregisteredCallbackList() = default;
+// Clearing (not just releasing) the entries stops a Run that is in progress.
+UnregisteredCallbackList::~UnregisteredCallbackList() { Clear(); }
 
 UnregisterCallback UnregisteredCallbackList::AddCallback(Closure callback) {
   if (!callback)

@@ -31,7 +31,8 @@ class UnregisteredCallbackList {
   UnregisterCallback AddCallback(Closure callback);
   // Runs every entry once, in the order added, then the list is empty.
   // Entries added while running wait for the next Run; entries unregistered
-  // or cleared while running do not run. A callback may destroy the list.
+  // or cleared while running do not run. A callback may destroy the list;
+  // the entries left then do not run.
   void Run();
   void Clear();
   bool IsEmpty() const;
