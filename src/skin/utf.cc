@@ -1,0 +1,123 @@
+#include "skin/utf.h"
+
+namespace ui {
+
+namespace {
+
+inline bool IsContinuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+  return c >= lo && c <= hi;
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+char32_t DecodeUtf8Char(const char* p, const char* end, size_t* length) {
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  const size_t avail = static_cast<size_t>(end - p);
+  const unsigned char c = s[0];
+  if (c < 0x80) {
+    *length = 1;
+    return c;
+  }
+  // Expected length and the allowed range of the second byte (excludes
+  // overlong forms, surrogates and code points above U+10FFFF).
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 3;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 4;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    *length = 1;
+    return kReplacementCharacter;
+  }
+  size_t i = 1;
+  for (; i < need; ++i) {
+    if (i >= avail || !IsContinuation(s[i], i == 1 ? lo : 0x80, i == 1 ? hi : 0xBF)) {
+      *length = i;
+      return kReplacementCharacter;
+    }
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  *length = need;
+  return cp;
+}
+
+void AppendUtf8AsUtf16(std::string_view utf8, std::u16string* out, size_t max_units) {
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  size_t units = 0;
+  while (p < end && units < max_units) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      out->push_back(static_cast<char16_t>(c));
+      ++p;
+      ++units;
+      continue;
+    }
+    size_t len;
+    const char32_t cp = DecodeUtf8Char(p, end, &len);
+    if (cp >= 0x10000) {
+      if (max_units - units < 2) break;
+      out->push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      units += 2;
+    } else {
+      out->push_back(static_cast<char16_t>(cp));
+      ++units;
+    }
+    p += len;
+  }
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8, size_t max_units) {
+  std::u16string out;
+  out.reserve(utf8.size() < max_units ? utf8.size() : max_units);
+  AppendUtf8AsUtf16(utf8, &out, max_units);
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacementCharacter;
+    }
+    AppendUtf8(c, &out);
+  }
+  return out;
+}
+
+}  // namespace ui
