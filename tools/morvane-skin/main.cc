@@ -1,0 +1,272 @@
+// morvane-skin: checks and shows skin files for theme authors. Every command
+// prints one JSON document (UTF-8) on standard output and exits 0 on success,
+// 1 when its input cannot be read or parsed (the JSON is printed anyway), and
+// 2 on a usage error.
+//
+//   morvane-skin parse FILE          the element tree, or the reader's error
+//   morvane-skin lang FILE           the language table
+//   morvane-skin global THEMEDIR     fonts, colours and classes of THEMEDIR/global.xml
+//   morvane-skin value KIND VALUE    how an attribute value reads (int, pair, rect, bool, image, list)
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json_writer.h"
+#include "skin/global_manager.h"
+#include "skin/image.h"
+#include "skin/lang_manager.h"
+#include "skin/utf.h"
+#include "skin/value_syntax.h"
+#include "skin/xml_document.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: morvane-skin parse FILE | lang FILE | global THEMEDIR | value int|pair|rect|bool|image|list VALUE";
+
+int Print(const JsonWriter& w, int code) {
+  fwrite(w.str().data(), 1, w.str().size(), stdout);
+  fputc('\n', stdout);
+  return code;
+}
+
+int UsageError() {
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("error");
+  w.String(std::string_view(kUsage));
+  w.EndObject();
+  Print(w, 2);
+  fprintf(stderr, "%s\n", kUsage);
+  return 2;
+}
+
+std::u16string AbsolutePath(const char* arg) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(arg, ec);
+  return ui::Utf8ToUtf16(ec ? std::string(arg) : path.string());
+}
+
+void WriteIntArray(JsonWriter& w, std::initializer_list<int> values) {
+  w.BeginArray();
+  for (int v : values) w.Int(v);
+  w.EndArray();
+}
+
+void WriteRect(JsonWriter& w, const ui::IntRect& r) { WriteIntArray(w, {r.left, r.top, r.right, r.bottom}); }
+
+void WriteAttributePairs(JsonWriter& w, const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+  w.BeginArray();
+  for (const auto& [name, value] : pairs) {
+    w.BeginArray();
+    w.String(name);
+    w.String(value);
+    w.EndArray();
+  }
+  w.EndArray();
+}
+
+// Writes an element and its subtree without recursion, so that deeply nested
+// documents cannot overflow the stack.
+void WriteElement(JsonWriter& w, ui::XmlNode root) {
+  std::vector<ui::XmlNode> open;  // elements whose "children" array is open
+  ui::XmlNode node = root;
+  for (;;) {
+    w.BeginObject();
+    w.Key("name");
+    w.String(node.GetNameUtf8());
+    w.Key("attrs");
+    w.BeginArray();
+    for (int i = 0; i < node.GetAttributeCount(); ++i) {
+      w.BeginArray();
+      w.String(node.GetAttributeNameUtf8(i));
+      w.String(node.GetAttributeValueUtf8(i));
+      w.EndArray();
+    }
+    w.EndArray();
+    w.Key("text");
+    w.String(node.GetValueUtf8());
+    w.Key("children");
+    w.BeginArray();
+    if (node.GetChild().IsValid()) {
+      open.push_back(node);
+      node = node.GetChild();
+      continue;
+    }
+    // Close finished elements until one has a next sibling.
+    w.EndArray();
+    w.EndObject();
+    while (!(node == root) && !node.GetSibling().IsValid()) {
+      node = open.back();
+      open.pop_back();
+      w.EndArray();
+      w.EndObject();
+    }
+    if (node == root) return;
+    node = node.GetSibling();
+  }
+}
+
+int Parse(const char* file) {
+  ui::XmlDocument doc;
+  JsonWriter w;
+  w.BeginObject();
+  if (!doc.LoadFromFile(AbsolutePath(file))) {
+    w.Key("ok");
+    w.Bool(false);
+    w.Key("error");
+    w.String(doc.GetLastErrorMessage());
+    w.Key("location");
+    w.String(doc.GetLastErrorLocation());
+    w.EndObject();
+    return Print(w, 1);
+  }
+  w.Key("ok");
+  w.Bool(true);
+  w.Key("root");
+  if (doc.GetRoot().IsValid()) {
+    WriteElement(w, doc.GetRoot());
+  } else {
+    w.Null();  // a document of white space and comments only
+  }
+  w.EndObject();
+  return Print(w, 0);
+}
+
+int Lang(const char* file) {
+  auto& lang = ui::LangManager::GetInstance();
+  const bool read = lang.LoadStringTable(AbsolutePath(file));
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("strings");
+  w.BeginObject();
+  for (const auto& entry : lang.GetStrings()) {
+    w.Key(entry.first);
+    w.String(lang.GetStringViaID(entry.first));
+  }
+  w.EndObject();
+  w.EndObject();
+  if (!read) fprintf(stderr, "morvane-skin: cannot read %s\n", file);
+  return Print(w, read ? 0 : 1);
+}
+
+int Global(const char* theme_directory) {
+  ui::GlobalManager::SetResourcePath(AbsolutePath(theme_directory));
+  ui::XmlDocument doc;
+  const bool read = doc.LoadFromFile(u"global.xml");
+  if (read) {
+    ui::GlobalManager::LoadGlobalResource(doc.GetRoot());
+  } else {
+    fprintf(stderr, "morvane-skin: global.xml: %s %s\n", ui::Utf16ToUtf8(doc.GetLastErrorMessage()).c_str(),
+            ui::Utf16ToUtf8(doc.GetLastErrorLocation()).c_str());
+  }
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("fonts");
+  w.BeginArray();
+  for (const ui::FontInfo& font : ui::GlobalManager::GetFonts()) {
+    w.BeginObject();
+    w.Key("id");
+    w.String(font.id);
+    w.Key("name");
+    w.String(font.face_name);
+    w.Key("size");
+    w.Int(font.size);
+    w.Key("bold");
+    w.Bool(font.bold);
+    w.Key("underline");
+    w.Bool(font.underline);
+    w.Key("italic");
+    w.Bool(font.italic);
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("default_font");
+  w.String(ui::GlobalManager::GetDefaultFontId());
+  w.Key("colors");
+  w.BeginObject();
+  for (const auto& [name, argb] : ui::GlobalManager::GetTextColors()) {
+    char hex[16];
+    snprintf(hex, sizeof(hex), "#%08" PRIX32, argb);
+    w.Key(name);
+    w.String(std::string_view(hex));
+  }
+  w.EndObject();
+  w.Key("classes");
+  w.BeginObject();
+  for (const auto& [name, list] : ui::GlobalManager::GetClasses()) {
+    w.Key(name);
+    w.String(list);
+  }
+  w.EndObject();
+  w.Key("default_text_color");
+  w.String(ui::GlobalManager::GetDefaultTextColor());
+  w.Key("disabled_text_color");
+  w.String(ui::GlobalManager::GetDefaultDisabledTextColor());
+  w.EndObject();
+  return Print(w, read ? 0 : 1);
+}
+
+int Value(const char* kind, const char* utf8) {
+  const std::u16string value = ui::Utf8ToUtf16(utf8);
+  JsonWriter w;
+  w.BeginObject();
+  if (strcmp(kind, "int") == 0) {
+    w.Key("int");
+    w.Int(ui::StringToInt(value));
+  } else if (strcmp(kind, "pair") == 0) {
+    const ui::IntPair p = ui::ReadPair(value);
+    w.Key("pair");
+    WriteIntArray(w, {p.x, p.y});
+  } else if (strcmp(kind, "rect") == 0) {
+    w.Key("rect");
+    WriteRect(w, ui::ReadRect(value));
+  } else if (strcmp(kind, "bool") == 0) {
+    w.Key("bool");
+    w.Bool(ui::ReadBool(value));
+  } else if (strcmp(kind, "image") == 0) {
+    ui::ImageAttribute a;
+    a.SetImageString(value);
+    w.Key("image");
+    w.BeginObject();
+    w.Key("file");
+    w.String(a.file_name);
+    w.Key("dest");
+    WriteRect(w, a.dest);
+    w.Key("source");
+    WriteRect(w, a.source);
+    w.Key("corner");
+    WriteRect(w, a.corner);
+    w.Key("fade");
+    w.Int(a.fade);
+    w.Key("xtiled");
+    w.Bool(a.xtiled);
+    w.Key("ytiled");
+    w.Bool(a.ytiled);
+    w.Key("playcount");
+    w.Int(a.play_count);
+    w.EndObject();
+  } else if (strcmp(kind, "list") == 0) {
+    w.Key("list");
+    WriteAttributePairs(w, ui::ParseAttributeList(value));
+  } else {
+    return UsageError();
+  }
+  w.EndObject();
+  return Print(w, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "parse") == 0) return Parse(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "lang") == 0) return Lang(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "global") == 0) return Global(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "value") == 0) return Value(argv[2], argv[3]);
+  return UsageError();
+}
