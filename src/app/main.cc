@@ -1,0 +1,38 @@
+// The client's entry. Every process started from this executable passes
+// here: the player's browser process and the engine's sub-processes. Only the
+// browser process runs the user interface; the exit code is always 0.
+
+#include "app/main_thread.h"
+#include "base/file_util.h"
+#include "browser/runtime/cef_manager.h"
+#include "engine/app.h"
+
+namespace {
+
+// Kept as steps of the entry for the order of start-up and shut-down; there is
+// nothing to initialise on this platform.
+long OleInitialize(void*) { return 0; }
+void OleUninitialize() {}
+
+}  // namespace
+
+int main() {
+  comp::CefManager* manager = comp::CefManager::Instance();
+  manager->PrepareRuntimePath();
+
+  if (OleInitialize(nullptr) < 0)
+    return 0;
+
+  engine::Settings settings;
+  const std::u16string cache_dir = base::GetExecutableDirectory() + u"cef_temp/";
+  if (!manager->StartEngine(cache_dir, settings, false))
+    return 0;  // an engine sub-process has done its work, or the engine failed to start
+
+  {
+    app::MainThread thread;
+    thread.RunOnCurrentThreadWithLoop(base::MessageLoop::Type::kUI);
+    manager->StopEngine();
+    OleUninitialize();
+  }
+  return 0;
+}
