@@ -1,0 +1,29 @@
+#pragma once
+// Receives a control's attributes as it now holds them, for the skin author's
+// tool and for tests: Control::WriteAttributes calls one method per attribute.
+
+#include <string>
+#include <string_view>
+
+#include "ui/geometry.h"
+
+namespace ui {
+
+class Image;
+
+class AttributeSink {
+ public:
+  virtual ~AttributeSink() = default;
+  virtual void Int(std::u16string_view name, int value) = 0;
+  // A width or height: kLengthStretch and kLengthAuto are written as words.
+  virtual void Length(std::u16string_view name, int value) = 0;
+  virtual void Double(std::u16string_view name, double value) = 0;
+  virtual void Bool(std::u16string_view name, bool value) = 0;
+  // Text, keywords and colour names.
+  virtual void Text(std::u16string_view name, const std::u16string& value) = 0;
+  virtual void Pair(std::u16string_view name, int a, int b) = 0;
+  virtual void Rect(std::u16string_view name, const UiRect& value) = 0;
+  virtual void Image(std::u16string_view name, const Image& value) = 0;
+};
+
+}  // namespace ui

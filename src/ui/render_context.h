@@ -1,0 +1,32 @@
+#pragma once
+// What a control paints into. The window host implements it on cairo and
+// hands it to Control::Paint; the headless core only declares it so the
+// controls can carry their painting code without a window system.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/geometry.h"
+
+namespace ui {
+
+class Image;
+
+class RenderContext {
+ public:
+  virtual ~RenderContext() = default;
+  virtual void FillRect(const UiRect& rc, uint32_t argb) = 0;
+  virtual void FillGradient(const UiRect& rc, uint32_t top_argb, uint32_t bottom_argb) = 0;
+  virtual void DrawRect(const UiRect& rc, int width, uint32_t argb) = 0;
+  virtual void DrawRoundRect(const UiRect& rc, UiSize round, int width, uint32_t argb) = 0;
+  virtual void DrawLine(UiPoint from, UiPoint to, int width, uint32_t argb) = 0;
+  // Draws the image of an image attribute into rc (the control's rectangle);
+  // modifier is read after the image string's own pairs (dest, source).
+  virtual bool DrawImage(const UiRect& rc, Image& image, const std::u16string& modifier,
+                         uint8_t alpha) = 0;
+  // text_flags: the kit's DT_* style layout flags of label.h.
+  virtual void DrawText(const UiRect& rc, const std::u16string& text, uint32_t argb,
+                        const std::u16string& font_id, unsigned text_flags) = 0;
+};
+
+}  // namespace ui

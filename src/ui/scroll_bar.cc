@@ -1,0 +1,179 @@
+#include "ui/scroll_bar.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ui/attr_read.h"
+#include "ui/attribute_sink.h"
+#include "ui/box.h"
+#include "ui/render_context.h"
+
+namespace ui {
+namespace {
+
+constexpr std::u16string_view kPartNames[] = {u"button1", u"button2", u"thumb", u"rail", u"bk"};
+constexpr std::u16string_view kStateSuffix[] = {u"normalimage", u"hotimage", u"pushedimage", u"disabledimage"};
+
+std::u16string ToU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+ScrollBar::ScrollBar() {
+  SetFixedWidth(kDefaultThickness);
+  SetFixedHeight(0);
+  SetFloat(true);
+  SetNoFocus();
+}
+
+void ScrollBar::SetHorizontal(bool horizontal) {
+  if (horizontal_ == horizontal) return;
+  horizontal_ = horizontal;
+  if (horizontal_) {
+    if (GetFixedHeight() == 0) {
+      SetFixedWidth(0);
+      SetFixedHeight(kDefaultThickness);
+    }
+  } else if (GetFixedWidth() == 0) {
+    SetFixedWidth(kDefaultThickness);
+    SetFixedHeight(0);
+  }
+  Invalidate();
+}
+
+void ScrollBar::SetScrollRange(int range) {
+  range_ = std::max(range, 0);
+  value_ = std::clamp(value_, 0, range_);
+  Invalidate();
+}
+
+void ScrollBar::SetScrollPos(int pos) {
+  pos = std::clamp(pos, 0, range_);
+  if (pos == value_) return;
+  value_ = pos;
+  Invalidate();
+  SendEvent(kEventScrollChange);
+}
+
+int ScrollBar::ButtonLength() const {
+  const UiRect& r = GetPos();
+  return horizontal_ ? r.Height() : r.Width();
+}
+
+UiRect ScrollBar::GetButton1Rect() const {
+  if (!show_button1_) return {};
+  int b = ButtonLength();
+  const UiRect& r = GetPos();
+  return horizontal_ ? UiRect{0, 0, b, r.Height()} : UiRect{0, 0, r.Width(), b};
+}
+
+UiRect ScrollBar::GetButton2Rect() const {
+  if (!show_button2_) return {};
+  int b = ButtonLength();
+  const UiRect& r = GetPos();
+  return horizontal_ ? UiRect{r.Width() - b, 0, r.Width(), r.Height()}
+                     : UiRect{0, r.Height() - b, r.Width(), r.Height()};
+}
+
+UiRect ScrollBar::GetThumbRect() const {
+  const UiRect& r = GetPos();
+  int length = horizontal_ ? r.Width() : r.Height();
+  int start = show_button1_ ? ButtonLength() : 0;
+  int track = length - start - (show_button2_ ? ButtonLength() : 0);
+  if (track <= 0) return {};
+  // The thumb is to the track what the view is to the content.
+  long long view = length;
+  int thumb = range_ > 0 ? static_cast<int>(track * view / (view + range_)) : track;
+  thumb = std::min(track, std::max(thumb, thumb_min_length_));
+  int offset = range_ > 0 ? static_cast<int>(static_cast<long long>(track - thumb) * value_ / range_) : 0;
+  int a = start + offset;
+  return horizontal_ ? UiRect{a, 0, a + thumb, r.Height()} : UiRect{0, a, r.Width(), a + thumb};
+}
+
+std::u16string ScrollBar::PartModifier(const UiRect& p) {
+  return ToU16("destscale='false' dest='" + std::to_string(p.left) + "," + std::to_string(p.top) + "," +
+               std::to_string(p.right) + "," + std::to_string(p.bottom) + "'");
+}
+
+void ScrollBar::SetAttribute(const std::u16string& name, const std::u16string& value) {
+  if (name == u"hor") {
+    SetHorizontal(attr::ReadBool(value));
+  } else if (name == u"range") {
+    SetScrollRange(attr::ReadInt(value));
+  } else if (name == u"value") {
+    SetScrollPos(attr::ReadInt(value));
+  } else if (name == u"linesize") {
+    line_size_ = attr::ReadInt(value);
+  } else if (name == u"thumbminlength") {
+    thumb_min_length_ = attr::ReadInt(value);
+  } else if (name == u"showbutton1") {
+    show_button1_ = attr::ReadBool(value);
+  } else if (name == u"showbutton2") {
+    show_button2_ = attr::ReadBool(value);
+  } else if (name == u"autohidescroll") {
+    auto_hide_ = attr::ReadBool(value);
+  } else {
+    for (int part = 0; part < kPartCount; ++part) {
+      if (name.size() <= kPartNames[part].size() || name.compare(0, kPartNames[part].size(), kPartNames[part]) != 0)
+        continue;
+      std::u16string_view rest = std::u16string_view(name).substr(kPartNames[part].size());
+      for (int s = 0; s < 4; ++s) {
+        if (rest == kStateSuffix[s]) {
+          images_[part][s].SetImageString(value);
+          Invalidate();
+          return;
+        }
+      }
+    }
+    Control::SetAttribute(name, value);
+  }
+}
+
+void ScrollBar::WriteAttributes(AttributeSink& sink) const {
+  Control::WriteAttributes(sink);
+  sink.Bool(u"hor", horizontal_);
+  sink.Int(u"range", range_);
+  sink.Int(u"value", value_);
+  sink.Int(u"linesize", line_size_);
+  sink.Int(u"thumbminlength", thumb_min_length_);
+  sink.Bool(u"showbutton1", show_button1_);
+  sink.Bool(u"showbutton2", show_button2_);
+  sink.Bool(u"autohidescroll", auto_hide_);
+  for (int part = 0; part < kPartCount; ++part)
+    for (int s = 0; s < 4; ++s)
+      sink.Image(std::u16string(kPartNames[part]) + std::u16string(kStateSuffix[s]), images_[part][s]);
+}
+
+void ScrollBar::HandleMessage(const EventArgs& msg) {
+  if (msg.type == kEventMouseScrollWheel) {
+    // wparam carries the wheel delta as a signed number of 120ths.
+    int delta = static_cast<int>(static_cast<int64_t>(msg.wparam));
+    SetScrollPos(value_ - (delta > 0 ? line_size_ : -line_size_));
+    return;
+  }
+  if (msg.type == kEventMouseButtonDown && IsEnabled()) {
+    UiPoint p{msg.mouse.x - GetPos().left, msg.mouse.y - GetPos().top};
+    if (GetButton1Rect().Contains(p)) SetScrollPos(value_ - line_size_);
+    else if (GetButton2Rect().Contains(p)) SetScrollPos(value_ + line_size_);
+  }
+  Control::HandleMessage(msg);
+}
+
+void ScrollBar::PaintStatusImage(RenderContext& ctx) {
+  ControlStateType s = IsEnabled() ? GetState() : kControlStateDisabled;
+  auto draw = [&](int part, const UiRect& r) {
+    Image* img = &images_[part][s];
+    if (img->GetAttribute().image_string.empty()) img = &images_[part][kControlStateNormal];
+    if (!img->GetAttribute().image_string.empty())
+      ctx.DrawImage(GetPos(), *img, PartModifier(r), static_cast<uint8_t>(GetAlpha()));
+  };
+  draw(kBk, {0, 0, GetPos().Width(), GetPos().Height()});
+  if (show_button1_) draw(kButton1, GetButton1Rect());
+  if (show_button2_) draw(kButton2, GetButton2Rect());
+  UiRect thumb = GetThumbRect();
+  if (!thumb.IsEmpty()) {
+    draw(kThumb, thumb);
+    draw(kRail, thumb);
+  }
+}
+
+}  // namespace ui

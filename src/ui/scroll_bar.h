@@ -1,0 +1,68 @@
+#pragma once
+// ui::ScrollBar, as an element of its own and as the bars a scrollable box
+// makes for itself. A bar belongs to an owner box, whose view it scrolls.
+
+#include <array>
+#include <string>
+
+#include "skin/image.h"
+#include "ui/control.h"
+
+namespace ui {
+
+class ScrollBar : public Control {
+ public:
+  static constexpr int kDefaultThickness = 16;
+
+  ScrollBar();
+  std::u16string GetType() const override { return u"ScrollBar"; }
+
+  Box* GetOwner() const { return owner_; }
+  void SetOwner(Box* owner) { owner_ = owner; }
+
+  bool IsHorizontal() const { return horizontal_; }
+  // The bar's thickness moves to the other side when that side is 0.
+  void SetHorizontal(bool horizontal);
+  int GetScrollRange() const { return range_; }
+  void SetScrollRange(int range);
+  int GetScrollPos() const { return value_; }
+  // Kept within 0 and the range.
+  void SetScrollPos(int pos);
+  int GetLineSize() const { return line_size_; }
+  int GetThumbMinLength() const { return thumb_min_length_; }
+  bool IsShowButton1() const { return show_button1_; }
+  bool IsShowButton2() const { return show_button2_; }
+  bool IsAutoHideScroll() const { return auto_hide_; }
+
+  // Where the parts lie, relative to the bar: the end buttons and the thumb.
+  UiRect GetButton1Rect() const;
+  UiRect GetButton2Rect() const;
+  UiRect GetThumbRect() const;
+  // The modifier a part's image is drawn with ("destscale='false' dest='...'").
+  static std::u16string PartModifier(const UiRect& part);
+
+  void SetAttribute(const std::u16string& name, const std::u16string& value) override;
+  void WriteAttributes(AttributeSink& sink) const override;
+  void HandleMessage(const EventArgs& msg) override;
+
+ protected:
+  void PaintStatusImage(RenderContext& ctx) override;
+
+ private:
+  enum Part { kButton1 = 0, kButton2, kThumb, kRail, kBk, kPartCount };
+  int ButtonLength() const;
+
+  Box* owner_ = nullptr;
+  bool horizontal_ = false;
+  int range_ = 100;
+  int value_ = 0;
+  int line_size_ = 8;
+  int thumb_min_length_ = 30;
+  bool show_button1_ = true;
+  bool show_button2_ = true;
+  bool auto_hide_ = true;
+  // [part][state] images: button1, button2, thumb, rail, bk in the four states.
+  std::array<std::array<Image, 4>, kPartCount> images_;
+};
+
+}  // namespace ui
