@@ -1,0 +1,122 @@
+#include "browser/runtime/client_app.h"
+
+#include "browser/runtime/cef_manager.h"
+#include "engine/browser.h"
+#include "engine/runtime.h"
+
+namespace comp {
+
+namespace {
+
+RenderBridgeFactory& BridgeFactory() {
+  static RenderBridgeFactory factory;
+  return factory;
+}
+
+BridgeExtensionInstaller& ExtensionInstaller() {
+  static BridgeExtensionInstaller installer;
+  return installer;
+}
+
+}  // namespace
+
+void ClientApp::SetRenderBridgeFactory(RenderBridgeFactory factory) { BridgeFactory() = std::move(factory); }
+
+void ClientApp::SetBridgeExtensionInstaller(BridgeExtensionInstaller installer) {
+  ExtensionInstaller() = std::move(installer);
+}
+
+void ClientApp::OnBeforeCommandLineProcessing(const engine::String& process_type, engine::CommandLine* command_line) {
+  if (!process_type.empty() || !command_line)
+    return;
+  command_line->AppendSwitch(u"--enable-npapi");
+  command_line->AppendSwitch(u"--plugin-policy=allow");
+  command_line->AppendSwitchWithValue(u"ppapi-flash-version", u"99.0.0.999");
+  // Relative and without an extension; the engine layer resolves it.
+  command_line->AppendSwitchWithValue(u"ppapi-flash-path", u"plugins\\pepflashplayer32_29_0_0_171");
+  command_line->AppendSwitch(u"--enable-system-flash");
+  command_line->AppendSwitch(u"process-per-site");
+  command_line->AppendSwitchWithValue(u"enable-webgl", u"1");
+  command_line->AppendSwitchWithValue(u"ignore-gpu-blacklist", u"1");
+  command_line->AppendSwitchWithValue(u"high-dpi-support", u"1");
+  command_line->AppendSwitchWithValue(u"force-device-scale-factor", u"1");
+  if (CefManager::Instance()->IsOffscreenRendering()) {
+    command_line->AppendSwitch(u"disable-surfaces");
+    command_line->AppendSwitch(u"enable-begin-frame-scheduling");
+  }
+}
+
+void ClientApp::OnRegisterCustomSchemes(engine::SchemeRegistrar*) {
+  cookie_schemes.push_back(u"http");
+  cookie_schemes.push_back(u"https");
+}
+
+void ClientApp::OnContextInitialized() {
+  if (auto manager = engine::CookieManager::GetGlobalManager())
+    manager->SetSupportedSchemes(cookie_schemes, true);
+}
+
+void ClientApp::EnsureRenderBridge() {
+  if (!render_bridge && BridgeFactory())
+    render_bridge = BridgeFactory()();
+}
+
+void ClientApp::OnWebKitInitialized() {
+  EnsureRenderBridge();
+  if (ExtensionInstaller())
+    ExtensionInstaller()(render_bridge);
+}
+
+void ClientApp::OnBrowserCreated(engine::RefPtr<engine::Browser>) { EnsureRenderBridge(); }
+
+void ClientApp::OnContextReleased(engine::RefPtr<engine::Browser>, engine::RefPtr<engine::Frame> frame,
+                                  engine::RefPtr<engine::V8Context>) {
+  if (!render_bridge || !frame)
+    return;
+  render_bridge->DropPageCallbacksOfFrame(frame);
+  render_bridge->UnregisterPageFunctionsOfFrame(frame);
+}
+
+void ClientApp::OnFocusedNodeChanged(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame>,
+                                     engine::RefPtr<engine::DOMNode> node) {
+  const bool editable = node && node->IsEditable();
+  if (editable == last_focus_editable)
+    return;
+  last_focus_editable = editable;
+  if (!browser)
+    return;
+  auto message = engine::ProcessMessage::Create(u"FocusedNodeChanged");
+  message->GetArgumentList()->SetBool(0, editable);
+  // Always through the main frame, whichever frame holds the focus.
+  if (auto main_frame = browser->GetMainFrame())
+    main_frame->SendProcessMessage(engine::ProcessId::kBrowser, message);
+}
+
+bool ClientApp::OnProcessMessageReceived(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame>,
+                                         engine::ProcessId source_process,
+                                         engine::RefPtr<engine::ProcessMessage> message) {
+  // Bridge answers and calls come only from the browser process, and only
+  // with the argument types of the protocol; anything else is ignored.
+  if (!message || !browser || source_process != engine::ProcessId::kBrowser)
+    return false;
+  const engine::ListValue* args = message->GetArgumentList();
+  const engine::String& name = message->GetName();
+  if (name == u"ExecuteJsCallback") {
+    if (render_bridge && args->GetType(0) == engine::ValueType::kInt &&
+        args->GetType(1) == engine::ValueType::kBool && args->GetType(2) == engine::ValueType::kString)
+      render_bridge->RunPageCallback(args->GetInt(0), args->GetBool(1), args->GetString(2));
+  } else if (name == u"CallJsFunction") {
+    if (render_bridge && args->GetType(0) == engine::ValueType::kString &&
+        args->GetType(1) == engine::ValueType::kString && args->GetType(2) == engine::ValueType::kInt &&
+        args->GetType(3) == engine::ValueType::kInt) {
+      const int frame_id = args->GetInt(3);
+      engine::RefPtr<engine::Frame> target =
+          frame_id < 0 ? browser->GetMainFrame() : browser->GetFrame(static_cast<int64_t>(frame_id));
+      if (target)
+        render_bridge->CallPageFunction(args->GetString(0), args->GetString(1), target, args->GetInt(2));
+    }
+  }
+  return false;
+}
+
+}  // namespace comp

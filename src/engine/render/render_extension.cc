@@ -1,0 +1,398 @@
+// The web-process extension module: the render side of the engine API in
+// every WebKit web process. It gives the application's App (the same process
+// application as in the browser process) the render-process callbacks: the
+// extension's start, pages as browsers, script contexts, focus changes and
+// the browser process's messages.
+//
+// Focus is watched from an isolated script world, so page script can neither
+// see nor call the native function that reports it.
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/string_util.h"
+#include "engine/runtime.h"
+#include "engine/webkit/gobject_ptr.h"
+#include "engine/webkit/message_variant.h"
+
+namespace engine::render {
+
+namespace {
+
+using webkit::GObjectPtr;
+
+std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
+String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
+
+constexpr char kMainFrameMessage[] = "engine.main-frame";
+
+// WebKitGTK 2.48 deprecated the page's main-frame accessor without a
+// replacement in this API generation; it is used only through here.
+WebKitFrame* MainFrameOf(WebKitWebPage* page) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return webkit_web_page_get_main_frame(page);
+#pragma GCC diagnostic pop
+}
+
+class RenderBrowser;
+
+// Pages by identifier while they live.
+std::map<uint64_t, std::shared_ptr<RenderBrowser>>& Browsers() {
+  static auto* browsers = new std::map<uint64_t, std::shared_ptr<RenderBrowser>>();
+  return *browsers;
+}
+
+RenderProcessHandler* Handler();
+
+class RenderFrame : public Frame {
+ public:
+  RenderFrame(WebKitFrame* frame, uint64_t page_id)
+      : frame_(GObjectPtr<WebKitFrame>::Ref(frame)), page_id_(page_id) {}
+  bool IsValid() const override;
+  bool IsMain() const override { return webkit_frame_is_main_frame(frame_.get()); }
+  int64_t GetIdentifier() const override { return static_cast<int64_t>(webkit_frame_get_id(frame_.get())); }
+  String GetName() const override { return String(); }
+  String GetURL() const override { return U16(webkit_frame_get_uri(frame_.get())); }
+  RefPtr<Browser> GetBrowser() const override;
+  void LoadURL(const String& url) override {
+    // Navigates through script in the frame's own world.
+    JSCContext* context = webkit_frame_get_js_context(frame_.get());
+    JSCValue* location = jsc_context_evaluate(context, "window.location", -1);
+    JSCValue* value = jsc_value_new_string(context, U8(url).c_str());
+    jsc_value_object_set_property(location, "href", value);
+    g_object_unref(value);
+    g_object_unref(location);
+    g_object_unref(context);
+  }
+  void SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) override;
+  WebKitFrame* frame() const { return frame_.get(); }
+
+ private:
+  GObjectPtr<WebKitFrame> frame_;
+  uint64_t page_id_;
+};
+
+class RenderBrowser : public Browser, public std::enable_shared_from_this<RenderBrowser> {
+ public:
+  explicit RenderBrowser(WebKitWebPage* page) : page_(page), page_id_(webkit_web_page_get_id(page)) {}
+  RefPtr<BrowserHost> GetHost() override { return nullptr; }
+  int GetIdentifier() const override { return static_cast<int>(page_id_); }
+  bool IsSame(const RefPtr<Browser>& that) const override { return that && that.get() == this; }
+  RefPtr<Frame> GetMainFrame() override {
+    if (!page_)
+      return nullptr;
+    return FrameFor(MainFrameOf(page_));
+  }
+  RefPtr<Frame> GetFrame(int64_t identifier) override {
+    auto it = frames_.find(identifier);
+    return it == frames_.end() ? nullptr : it->second;
+  }
+  std::vector<int64_t> GetFrameIdentifiers() override {
+    std::vector<int64_t> ids;
+    for (auto& [id, frame] : frames_)
+      ids.push_back(id);
+    return ids;
+  }
+  // History and loading belong to the browser process.
+  bool CanGoBack() const override { return false; }
+  bool CanGoForward() const override { return false; }
+  void GoBack() override {}
+  void GoForward() override {}
+  bool IsLoading() const override { return false; }
+  void Reload() override {}
+  void StopLoad() override {}
+
+  RefPtr<RenderFrame> FrameFor(WebKitFrame* frame) {
+    if (!frame)
+      return nullptr;
+    const int64_t id = static_cast<int64_t>(webkit_frame_get_id(frame));
+    auto& slot = frames_[id];
+    if (!slot)
+      slot = std::make_shared<RenderFrame>(frame, page_id_);
+    return slot;
+  }
+  WebKitWebPage* page() const { return page_; }
+  void PageGone() { page_ = nullptr; }
+  uint64_t page_id() const { return page_id_; }
+  // The script context each frame has now, by frame identifier.
+  std::map<int64_t, RefPtr<V8Context>> contexts;
+
+ private:
+  WebKitWebPage* page_;
+  uint64_t page_id_;
+  std::map<int64_t, RefPtr<RenderFrame>> frames_;
+};
+
+std::shared_ptr<RenderBrowser> FindBrowser(uint64_t page_id) {
+  auto it = Browsers().find(page_id);
+  return it == Browsers().end() ? nullptr : it->second;
+}
+
+bool RenderFrame::IsValid() const {
+  auto browser = FindBrowser(page_id_);
+  return browser && browser->page();
+}
+
+RefPtr<Browser> RenderFrame::GetBrowser() const { return FindBrowser(page_id_); }
+
+void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) {
+  auto browser = FindBrowser(page_id_);
+  if (target != ProcessId::kBrowser || !message || !browser || !browser->page())
+    return;
+  WebKitUserMessage* user_message = webkit_user_message_new(U8(message->GetName()).c_str(),
+                                                            webkit::ListToVariant(*message->GetArgumentList()));
+  webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
+}
+
+class RenderContext : public V8Context {
+ public:
+  RenderContext(JSCContext* context, uint64_t page_id, RefPtr<RenderFrame> frame)
+      : context_(GObjectPtr<JSCContext>::Ref(context)), page_id_(page_id), frame_(std::move(frame)) {}
+  bool IsValid() const override { return FindBrowser(page_id_) != nullptr; }
+  bool IsSame(const RefPtr<V8Context>& that) const override {
+    auto* other = dynamic_cast<RenderContext*>(that.get());
+    return other && other->context_.get() == context_.get();
+  }
+  RefPtr<Browser> GetBrowser() override { return FindBrowser(page_id_); }
+  RefPtr<Frame> GetFrame() override { return frame_; }
+  JSCContext* context() const { return context_.get(); }
+
+ private:
+  GObjectPtr<JSCContext> context_;
+  uint64_t page_id_;
+  RefPtr<RenderFrame> frame_;
+};
+
+class FocusedNode : public DOMNode {
+ public:
+  FocusedNode(bool editable, String tag) : editable_(editable), tag_(std::move(tag)) {}
+  bool IsEditable() const override { return editable_; }
+  String GetElementTagName() const override { return tag_; }
+
+ private:
+  bool editable_;
+  String tag_;
+};
+
+class RenderRuntime : public Runtime {
+ public:
+  int ExecuteProcess(const MainArgs&, RefPtr<App>) override { return -1; }
+  bool Initialize(const MainArgs&, const Settings&, RefPtr<App>) override { return false; }
+  void Shutdown() override {}
+  bool PostTask(ThreadId thread, Closure task) override { return PostDelayedTask(thread, std::move(task), 0); }
+  bool PostDelayedTask(ThreadId thread, Closure task, int64_t delay_ms) override {
+    if (thread != ThreadId::kRenderer || !task)
+      return false;
+    auto run = +[](gpointer data) -> gboolean {
+      (*static_cast<Closure*>(data))();
+      return G_SOURCE_REMOVE;
+    };
+    auto drop = +[](gpointer data) { delete static_cast<Closure*>(data); };
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay_ms > 0 ? delay_ms : 0), run,
+                       new Closure(std::move(task)), drop);
+    return true;
+  }
+  bool CurrentlyOn(ThreadId thread) override {
+    return thread == ThreadId::kRenderer && std::this_thread::get_id() == render_thread_;
+  }
+  bool CreateBrowser(const WindowInfo&, RefPtr<Client>, const String&, const BrowserSettings&,
+                     RefPtr<RequestContext>) override {
+    return false;
+  }
+  RefPtr<RequestContext> GetGlobalRequestContext() override { return nullptr; }
+  RefPtr<CookieManager> GetGlobalCookieManager() override { return nullptr; }
+  bool IsWindow(WindowHandle) override { return false; }
+  bool GetRootWindowRect(WindowHandle, Rect*) override { return false; }
+  bool GetClientRect(WindowHandle, Rect*) override { return false; }
+  bool ClientToScreen(WindowHandle, Point*) override { return false; }
+  void SetWindowCursor(WindowHandle, CursorHandle, CursorType) override {}
+
+ private:
+  std::thread::id render_thread_ = std::this_thread::get_id();
+};
+
+RefPtr<App>& TheApp() {
+  static auto* app = new RefPtr<App>();
+  return *app;
+}
+
+RenderProcessHandler* Handler() { return TheApp() ? TheApp()->GetRenderProcessHandler() : nullptr; }
+
+WebKitScriptWorld* FocusWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new();
+  return world;
+}
+
+struct FocusTarget {
+  uint64_t page_id;
+  int64_t frame_id;
+};
+
+void OnFocusChanged(gboolean editable, gboolean has_node, const char* tag, gpointer data) {
+  auto* target = static_cast<FocusTarget*>(data);
+  auto browser = FindBrowser(target->page_id);
+  RenderProcessHandler* handler = Handler();
+  if (!browser || !handler)
+    return;
+  RefPtr<DOMNode> node = has_node ? std::make_shared<FocusedNode>(editable, U16(tag)) : nullptr;
+  handler->OnFocusedNodeChanged(browser, browser->GetFrame(target->frame_id), node);
+}
+
+constexpr char kFocusWatcher[] = R"JS(
+(function(report) {
+  var textTypes = ['text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date',
+                   'datetime-local', 'month', 'time', 'week'];
+  function editable(el) {
+    if (!el || el.nodeType !== 1) return false;
+    if (el.isContentEditable) return true;
+    var tag = el.tagName;
+    if (tag === 'TEXTAREA') return !el.disabled && !el.readOnly;
+    if (tag === 'INPUT')
+      return textTypes.indexOf((el.type || 'text').toLowerCase()) >= 0 && !el.disabled && !el.readOnly;
+    return false;
+  }
+  window.addEventListener('focusin', function(e) {
+    report(editable(e.target), true, String(e.target && e.target.tagName || ''));
+  }, true);
+  window.addEventListener('focusout', function(e) {
+    if (!e.relatedTarget) report(false, false, '');
+  }, true);
+})
+)JS";
+
+void InstallFocusWatcher(WebKitFrame* frame, uint64_t page_id) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, FocusWorld());
+  auto* target = new FocusTarget{page_id, static_cast<int64_t>(webkit_frame_get_id(frame))};
+  JSCValue* report = jsc_value_new_function(
+      context, nullptr, G_CALLBACK(OnFocusChanged), target, [](gpointer data) { delete static_cast<FocusTarget*>(data); },
+      G_TYPE_NONE, 3, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_STRING);
+  JSCValue* installer = jsc_context_evaluate(context, kFocusWatcher, -1);
+  if (installer && jsc_value_is_function(installer)) {
+    JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+    if (result)
+      g_object_unref(result);
+  }
+  if (installer)
+    g_object_unref(installer);
+  g_object_unref(report);
+  g_object_unref(context);
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  auto browser = FindBrowser(webkit_web_page_get_id(page));
+  RenderProcessHandler* handler = Handler();
+  if (!browser)
+    return;
+  if (world == FocusWorld()) {
+    InstallFocusWatcher(frame, browser->page_id());
+    return;
+  }
+  if (world != webkit_script_world_get_default())
+    return;
+  auto render_frame = browser->FrameFor(frame);
+  const int64_t id = render_frame->GetIdentifier();
+  // The frame's previous document goes with its script context.
+  if (auto old = browser->contexts.find(id); old != browser->contexts.end()) {
+    RefPtr<V8Context> released = old->second;
+    browser->contexts.erase(old);
+    if (handler)
+      handler->OnContextReleased(browser, render_frame, released);
+  }
+  JSCContext* js = webkit_frame_get_js_context(frame);
+  auto context = std::make_shared<RenderContext>(js, browser->page_id(), render_frame);
+  g_object_unref(js);
+  browser->contexts[id] = context;
+  if (handler)
+    handler->OnContextCreated(browser, render_frame, context);
+}
+
+gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpointer) {
+  auto browser = FindBrowser(webkit_web_page_get_id(page));
+  RenderProcessHandler* handler = Handler();
+  const char* name = webkit_user_message_get_name(user_message);
+  if (!browser || !handler || !name)
+    return FALSE;
+  auto message = ProcessMessage::Create(U16(name));
+  // Parameters of another shape are not ours: dropped.
+  if (!webkit::VariantToList(webkit_user_message_get_parameters(user_message), message->GetArgumentList()))
+    return TRUE;
+  handler->OnProcessMessageReceived(browser, browser->GetMainFrame(), ProcessId::kBrowser, message);
+  return TRUE;
+}
+
+void OnDocumentLoaded(WebKitWebPage* page, gpointer) {
+  WebKitFrame* main = MainFrameOf(page);
+  if (!main)
+    return;
+  webkit_web_page_send_message_to_view(
+      page,
+      webkit_user_message_new(kMainFrameMessage,
+                              g_variant_new("(x)", static_cast<gint64>(webkit_frame_get_id(main)))),
+      nullptr, nullptr, nullptr);
+}
+
+void OnPageGone(gpointer data, GObject*) {
+  const uint64_t page_id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(data));
+  auto browser = FindBrowser(page_id);
+  if (!browser)
+    return;
+  browser->PageGone();
+  RenderProcessHandler* handler = Handler();
+  for (auto& [id, context] : browser->contexts) {
+    if (handler)
+      handler->OnContextReleased(browser, browser->GetFrame(id), context);
+  }
+  browser->contexts.clear();
+  if (handler)
+    handler->OnBrowserDestroyed(browser);
+  Browsers().erase(page_id);
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  auto browser = std::make_shared<RenderBrowser>(page);
+  Browsers()[browser->page_id()] = browser;
+  g_object_weak_ref(G_OBJECT(page), OnPageGone, reinterpret_cast<gpointer>(static_cast<uintptr_t>(browser->page_id())));
+  g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
+  g_signal_connect(page, "document-loaded", G_CALLBACK(OnDocumentLoaded), nullptr);
+  if (RenderProcessHandler* handler = Handler())
+    handler->OnBrowserCreated(browser);
+}
+
+}  // namespace
+
+RenderRuntime* TheRuntime() {
+  static auto* runtime = new RenderRuntime();
+  return runtime;
+}
+
+void InitializeExtension(WebKitWebExtension* extension) {
+  SetRuntime(TheRuntime());
+  TheApp() = CreateRenderProcessApp();
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
+                   nullptr);
+  g_signal_connect(FocusWorld(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared), nullptr);
+  if (RenderProcessHandler* handler = Handler()) {
+    handler->OnRenderThreadCreated();
+    handler->OnWebKitInitialized();
+  }
+}
+
+}  // namespace engine::render
+
+namespace engine {
+
+Runtime* CreateDefaultRuntime() { return render::TheRuntime(); }
+
+}  // namespace engine
+
+extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, GVariant*) {
+  engine::render::InitializeExtension(extension);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Argument lists and process messages. A process message is a name plus an
+// argument list of ints, bools and strings; it travels from one process to the
+// other through a frame (Frame::SendProcessMessage).
+//
+//   auto msg = engine::ProcessMessage::Create(u"FocusedNodeChanged");
+//   msg->GetArgumentList()->SetBool(0, true);
+//   browser->GetMainFrame()->SendProcessMessage(engine::ProcessId::kBrowser, msg);
+//
+// Reading an index that is missing or holds another type gives 0, false or an
+// empty string: a message with garbage arguments never crashes the reader.
+
+#include <cstddef>
+#include <variant>
+#include <vector>
+
+#include "engine/types.h"
+
+namespace engine {
+
+enum class ValueType { kNull, kBool, kInt, kString };
+
+class ListValue {
+ public:
+  size_t GetSize() const { return values_.size(); }
+  // Grows with null entries or cuts the list.
+  void SetSize(size_t size) { values_.resize(size); }
+  void Clear() { values_.clear(); }
+  ValueType GetType(size_t index) const;
+
+  bool GetBool(size_t index) const;
+  int GetInt(size_t index) const;
+  String GetString(size_t index) const;
+
+  // Setting past the end grows the list with null entries.
+  void SetNull(size_t index);
+  void SetBool(size_t index, bool value);
+  void SetInt(size_t index, int value);
+  void SetString(size_t index, const String& value);
+
+  bool operator==(const ListValue&) const = default;
+
+ private:
+  using Value = std::variant<std::monostate, bool, int, String>;
+  Value& At(size_t index);
+  std::vector<Value> values_;
+};
+
+// One value (a preference value, ...): null, bool, int or string.
+class Value {
+ public:
+  static RefPtr<Value> Create() { return std::make_shared<Value>(); }
+  ValueType GetType() const { return list_.GetType(0); }
+  bool GetBool() const { return list_.GetBool(0); }
+  int GetInt() const { return list_.GetInt(0); }
+  String GetString() const { return list_.GetString(0); }
+  void SetNull() { list_.SetNull(0); }
+  void SetBool(bool value) { list_.SetBool(0, value); }
+  void SetInt(int value) { list_.SetInt(0, value); }
+  void SetString(const String& value) { list_.SetString(0, value); }
+
+ private:
+  ListValue list_;
+};
+
+class ProcessMessage {
+ public:
+  static RefPtr<ProcessMessage> Create(const String& name);
+  explicit ProcessMessage(String name) : name_(std::move(name)) {}
+
+  const String& GetName() const { return name_; }
+  ListValue* GetArgumentList() { return &arguments_; }
+  const ListValue* GetArgumentList() const { return &arguments_; }
+  RefPtr<ProcessMessage> Copy() const;
+
+ private:
+  String name_;
+  ListValue arguments_;
+};
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+#pragma once
+// A browser of the browser process: one WebKitWebView, placed in a kit window
+// or, windowless, in a GtkOffscreenWindow whose frames go to the client's
+// RenderHandler. The view's signals become the client's handler callbacks.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/client.h"
+#include "engine/webkit/gobject_ptr.h"
+
+namespace engine::webkit {
+
+class WebKitBrowser;
+
+// Frames as the browser process knows them: the main frame, and sub-frames
+// named by a navigation (WebKitGTK reports no other frame objects here).
+class UIFrame : public Frame {
+ public:
+  UIFrame(std::weak_ptr<WebKitBrowser> browser, bool is_main, int64_t identifier, String name)
+      : browser_(std::move(browser)), is_main_(is_main), identifier_(identifier), name_(std::move(name)) {}
+  bool IsValid() const override;
+  bool IsMain() const override { return is_main_; }
+  int64_t GetIdentifier() const override { return identifier_; }
+  String GetName() const override { return name_; }
+  String GetURL() const override;
+  RefPtr<Browser> GetBrowser() const override;
+  void LoadURL(const String& url) override;
+  void SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) override;
+  void set_identifier(int64_t identifier) { identifier_ = identifier; }
+
+ private:
+  std::weak_ptr<WebKitBrowser> browser_;
+  bool is_main_;
+  int64_t identifier_;
+  String name_;
+};
+
+class WebKitBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<WebKitBrowser> {
+ public:
+  WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info);
+  ~WebKitBrowser() override;
+
+  // Puts the view in place and connects its signals; the client hears of the
+  // browser in a later task.
+  void Start(const String& url);
+  WebKitWebView* view() const { return view_.get(); }
+  uint64_t page_id() const { return page_id_; }
+  bool closed() const { return closed_; }
+  // Applies the runtime's current preferences to the view's settings.
+  void ApplyPreferences();
+  // A download this browser's page started.
+  void HandleDownload(WebKitDownload* download);
+
+  // Browser
+  RefPtr<BrowserHost> GetHost() override { return shared_from_this(); }
+  int GetIdentifier() const override { return static_cast<int>(page_id_); }
+  bool IsSame(const RefPtr<Browser>& that) const override;
+  RefPtr<Frame> GetMainFrame() override { return main_frame_; }
+  RefPtr<Frame> GetFrame(int64_t identifier) override;
+  std::vector<int64_t> GetFrameIdentifiers() override;
+  bool CanGoBack() const override;
+  bool CanGoForward() const override;
+  void GoBack() override;
+  void GoForward() override;
+  bool IsLoading() const override;
+  void Reload() override;
+  void StopLoad() override;
+
+  // BrowserHost
+  RefPtr<Browser> GetBrowser() override { return shared_from_this(); }
+  RefPtr<Client> GetClient() override { return client_; }
+  RefPtr<RequestContext> GetRequestContext() override;
+  WindowHandle GetWindowHandle() override;
+  bool IsWindowRenderingDisabled() override { return windowless_; }
+  void CloseBrowser(bool force_close) override;
+  void SetAudioMuted(bool mute) override;
+  bool IsAudioMuted() override;
+  void SetFocus(bool focus) override;
+  void WasHidden(bool hidden) override;
+  void WasResized() override;
+  void Invalidate(PaintElementType type) override;
+  void ShowDevTools(const WindowInfo& window_info, RefPtr<Client> client, const BrowserSettings& settings,
+                    const Point& inspect_element_at) override;
+  void CloseDevTools() override;
+  bool HasDevTools() override { return devtools_shown_; }
+  void SendKeyEvent(const KeyEvent& event) override;
+  void SendMouseClickEvent(const MouseEvent& event, MouseButtonType type, bool mouse_up, int click_count) override;
+  void SendMouseMoveEvent(const MouseEvent& event, bool mouse_leave) override;
+  void SendMouseWheelEvent(const MouseEvent& event, int delta_x, int delta_y) override;
+  void SendFocusEvent(bool set_focus) override;
+  void SendCaptureLostEvent() override {}
+
+  // Used by frames.
+  void LoadURLInView(const String& url);
+  String GetViewURL() const;
+  void SendToPage(RefPtr<ProcessMessage> message);
+
+ private:
+  // Destroys the view and tells the client; safe to call more than once.
+  void Destroy();
+  void ConnectSignals();
+  void SchedulePaint();
+  void PaintNow();
+  void SendSyntheticEvent(GdkEvent* event);
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static void OnTitleNotify(GObject*, GParamSpec*, gpointer);
+  static void OnUriNotify(GObject*, GParamSpec*, gpointer);
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+  static gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer);
+  static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage*, gpointer);
+  static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static void OnClose(WebKitWebView*, gpointer);
+  static void OnDestroy(GtkWidget*, gpointer);
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean OnKeyPressAfter(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean OnDragMotion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+  static void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer);
+  static gboolean OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu*, GdkRectangle*, gpointer);
+  static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
+  static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
+  static void OnInspectorClosed(WebKitWebInspector*, gpointer);
+
+  GObjectPtr<WebKitWebView> view_;
+  GtkWidget* offscreen_window_ = nullptr;
+  RefPtr<Client> client_;
+  WindowInfo window_info_;
+  bool windowless_ = false;
+  uint64_t page_id_ = 0;
+  RefPtr<UIFrame> main_frame_;
+  std::vector<RefPtr<UIFrame>> named_frames_;
+  bool closed_ = false;
+  bool load_failed_ = false;
+  bool drag_entered_ = false;
+  bool devtools_shown_ = false;
+  bool paint_scheduled_ = false;
+  CursorType cursor_ = CursorType::kPointer;
+  WebKitOptionMenu* option_menu_ = nullptr;
+};
+
+}  // namespace engine::webkit

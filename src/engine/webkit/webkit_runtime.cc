@@ -1,0 +1,366 @@
+#include "engine/webkit/webkit_runtime.h"
+
+#include <glib/gstdio.h>
+
+#include <ctime>
+#include <mutex>
+
+#include "base/file_util.h"
+#include "base/string_util.h"
+#include "engine/webkit/webkit_browser.h"
+
+namespace engine::webkit {
+
+namespace {
+
+std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
+
+constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
+
+class GlobalRequestContext : public RequestContext {
+ public:
+  bool IsGlobal() const override { return true; }
+  bool HasPreference(const String& name) const override { return U8(name) == kPluginsPreference; }
+  bool CanSetPreference(const String& name) const override { return HasPreference(name); }
+  bool SetPreference(const String& name, RefPtr<Value> value, String* error) override {
+    if (!HasPreference(name)) {
+      if (error)
+        *error = u"Trying to modify an unregistered preference";
+      return false;
+    }
+    if (!value || value->GetType() != ValueType::kInt) {
+      if (error)
+        *error = u"Wrong type for preference";
+      return false;
+    }
+    // Content-setting values: 1 allows, 2 blocks.
+    WebKitRuntime::Get()->set_plugins_enabled(value->GetInt() == 1);
+    return true;
+  }
+  RefPtr<Value> GetPreference(const String& name) const override {
+    if (!HasPreference(name))
+      return nullptr;
+    auto value = Value::Create();
+    value->SetInt(WebKitRuntime::Get()->plugins_enabled() ? 1 : 2);
+    return value;
+  }
+};
+
+// WebKit keeps cookies for http and https itself; the list is kept for callers.
+class SchemeCookieManager : public CookieManager {
+ public:
+  void SetSupportedSchemes(const std::vector<String>& schemes, bool include_defaults) override {
+    schemes_ = schemes;
+    if (include_defaults) {
+      for (const char16_t* scheme : {u"http", u"https", u"ws", u"wss"}) {
+        if (std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end())
+          schemes_.push_back(scheme);
+      }
+    }
+  }
+  std::vector<String> GetSupportedSchemes() const override { return schemes_; }
+
+ private:
+  std::vector<String> schemes_;
+};
+
+class NoSchemeRegistrar : public SchemeRegistrar {
+ public:
+  bool AddCustomScheme(const String&, int) override { return false; }
+};
+
+GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, gsize n_fields, gpointer) {
+  const char* domain = nullptr;
+  const char* message = nullptr;
+  for (gsize i = 0; i < n_fields; ++i) {
+    if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
+      domain = static_cast<const char*>(fields[i].value);
+    else if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+      message = static_cast<const char*>(fields[i].value);
+  }
+  const char* name = (level & G_LOG_LEVEL_ERROR)      ? "ERROR"
+                     : (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL"
+                     : (level & G_LOG_LEVEL_WARNING)  ? "WARNING"
+                     : (level & G_LOG_LEVEL_MESSAGE)  ? "MESSAGE"
+                     : (level & G_LOG_LEVEL_INFO)     ? "INFO"
+                                                      : "DEBUG";
+  if ((level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG)) && !g_log_writer_default_would_drop(level, domain)) {
+    WebKitRuntime::Get()->WriteLog(name, domain, message);
+  } else if (!(level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG))) {
+    WebKitRuntime::Get()->WriteLog(name, domain, message);
+  }
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+    return g_log_writer_default(level, fields, n_fields, nullptr);
+  return G_LOG_WRITER_HANDLED;
+}
+
+const char* CursorName(CursorType type) {
+  switch (type) {
+    case CursorType::kCross:
+      return "crosshair";
+    case CursorType::kHand:
+      return "pointer";
+    case CursorType::kIBeam:
+      return "text";
+    case CursorType::kWait:
+      return "wait";
+    case CursorType::kHelp:
+      return "help";
+    case CursorType::kMove:
+      return "move";
+    case CursorType::kNotAllowed:
+      return "not-allowed";
+    default:
+      return "default";
+  }
+}
+
+GtkWidget* AsWidget(WindowHandle window) {
+  return window && GTK_IS_WIDGET(window) ? static_cast<GtkWidget*>(window) : nullptr;
+}
+
+gboolean RunTask(gpointer data) {
+  (*static_cast<Closure*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void DeleteTask(gpointer data) { delete static_cast<Closure*>(data); }
+
+}  // namespace
+
+WebKitRuntime* WebKitRuntime::Get() {
+  static WebKitRuntime* runtime = new WebKitRuntime();
+  return runtime;
+}
+
+int WebKitRuntime::ExecuteProcess(const MainArgs& args, RefPtr<App> app) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : args.argv)
+    argv.push_back(arg.c_str());
+  CommandLine command_line(static_cast<int>(argv.size()), argv.data());
+  const String type = command_line.GetSwitchValue(u"type");
+  if (type.empty())
+    return -1;
+  // WebKit runs its helpers from its own executables; a start of ours with a
+  // process type has nothing left to do.
+  if (app)
+    app->OnBeforeCommandLineProcessing(type, &command_line);
+  return 0;
+}
+
+bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, RefPtr<App> app) {
+  if (context_)
+    return false;
+  std::vector<const char*> argv;
+  for (const std::string& arg : args.argv)
+    argv.push_back(arg.c_str());
+  CommandLine command_line(static_cast<int>(argv.size()), argv.data());
+  if (app) {
+    app->OnBeforeCommandLineProcessing(String(), &command_line);
+    NoSchemeRegistrar registrar;
+    app->OnRegisterCustomSchemes(&registrar);
+  }
+  const String exe_dir = base::GetExecutableDirectory();
+  options_ = OptionsFromCommandLine(command_line, exe_dir);
+  if (!gtk_init_check(nullptr, nullptr))
+    return false;
+  ui_thread_ = std::this_thread::get_id();
+  settings_ = settings;
+
+  // The engine's messages go to the log file from now on.
+  if (!settings.log_file.empty()) {
+    const std::string log_path = U8(settings.log_file);
+    gchar* dir = g_path_get_dirname(log_path.c_str());
+    g_mkdir_with_parents(dir, 0700);
+    g_free(dir);
+    log_ = std::fopen(log_path.c_str(), "a");
+    static std::once_flag writer_once;
+    std::call_once(writer_once, [] { g_log_set_writer_func(WriteEngineLog, nullptr, nullptr); });
+    WriteLog("INFO", "engine", ("WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                                std::to_string(webkit_get_minor_version()) + " starting")
+                                   .c_str());
+  }
+
+  std::string cache = U8(settings.cache_path);
+  if (!cache.empty()) {
+    g_mkdir_with_parents(cache.c_str(), 0700);
+    data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+        "base-data-directory", cache.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  } else {
+    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new());
+  }
+  String runtime_dir = settings.resources_dir_path.empty() ? exe_dir + u"cef/" : settings.resources_dir_path;
+  extension_dir_ = U8(runtime_dir);
+  webkit_web_context_set_sandbox_enabled(context_.get(), settings.no_sandbox ? FALSE : TRUE);
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
+  g_signal_connect(context_.get(), "download-started", G_CALLBACK(OnDownloadStarted), this);
+  app_ = app;
+  request_context_ = std::make_shared<GlobalRequestContext>();
+  cookie_manager_ = std::make_shared<SchemeCookieManager>();
+
+  if (app_) {
+    PostTask(ThreadId::kUI, [app = app_] {
+      if (auto* handler = app->GetBrowserProcessHandler())
+        handler->OnContextInitialized();
+    });
+  }
+  return true;
+}
+
+void WebKitRuntime::Shutdown() {
+  // Browsers still open are closed first, as the engine does at shutdown.
+  auto browsers = browsers_;
+  for (auto& [id, browser] : browsers)
+    browser->CloseBrowser(true);
+  browsers_.clear();
+  if (context_)
+    g_signal_handlers_disconnect_by_data(context_.get(), this);
+  context_.reset();
+  data_manager_.reset();
+  app_.reset();
+  if (log_) {
+    WriteLog("INFO", "engine", "shut down");
+    std::fclose(std::exchange(log_, nullptr));
+  }
+}
+
+void WebKitRuntime::WriteLog(const char* level, const char* domain, const char* message) {
+  if (!log_)
+    return;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::time_t now = std::time(nullptr);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof(stamp), "%m%d/%H%M%S", std::localtime(&now));
+  std::fprintf(log_, "[%s:%s:%s] %s\n", stamp, level, domain ? domain : "", message ? message : "");
+  std::fflush(log_);
+}
+
+void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
+  auto* self = static_cast<WebKitRuntime*>(data);
+  webkit_web_context_set_web_extensions_directory(context, self->extension_dir_.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(b)", self->options_.plugins_allowed ? TRUE : FALSE));
+}
+
+void WebKitRuntime::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* self = static_cast<WebKitRuntime*>(data);
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  RefPtr<WebKitBrowser> browser = view ? self->FindBrowser(view) : nullptr;
+  if (browser) {
+    browser->HandleDownload(download);
+    return;
+  }
+  // Downloads of no browser of ours never start.
+  webkit_download_cancel(download);
+}
+
+bool WebKitRuntime::PostTask(ThreadId thread, Closure task) {
+  if (thread != ThreadId::kUI || !task)
+    return false;
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new Closure(std::move(task)), DeleteTask);
+  return true;
+}
+
+bool WebKitRuntime::PostDelayedTask(ThreadId thread, Closure task, int64_t delay_ms) {
+  if (thread != ThreadId::kUI || !task)
+    return false;
+  if (delay_ms <= 0)
+    return PostTask(thread, std::move(task));
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay_ms), RunTask, new Closure(std::move(task)),
+                     DeleteTask);
+  return true;
+}
+
+bool WebKitRuntime::CurrentlyOn(ThreadId thread) {
+  return thread == ThreadId::kUI && std::this_thread::get_id() == ui_thread_;
+}
+
+bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> client, const String& url,
+                                  const BrowserSettings&, RefPtr<RequestContext>) {
+  if (!context_ || !client || !CurrentlyOn(ThreadId::kUI))
+    return false;
+  if (!window_info.windowless_rendering_enabled && window_info.parent_window && !AsWidget(window_info.parent_window))
+    return false;
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
+  auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info);
+  browser->Start(url);
+  return true;
+}
+
+RefPtr<RequestContext> WebKitRuntime::GetGlobalRequestContext() { return request_context_; }
+RefPtr<CookieManager> WebKitRuntime::GetGlobalCookieManager() { return cookie_manager_; }
+
+void WebKitRuntime::set_plugins_enabled(bool enabled) {
+  plugins_enabled_ = enabled;
+  for (auto& [id, browser] : browsers_)
+    browser->ApplyPreferences();
+}
+
+void WebKitRuntime::AddBrowser(const RefPtr<WebKitBrowser>& browser) { browsers_[browser->page_id()] = browser; }
+
+void WebKitRuntime::RemoveBrowser(uint64_t page_id) { browsers_.erase(page_id); }
+
+RefPtr<WebKitBrowser> WebKitRuntime::FindBrowser(WebKitWebView* view) {
+  auto it = browsers_.find(webkit_web_view_get_page_id(view));
+  return it == browsers_.end() ? nullptr : it->second;
+}
+
+bool WebKitRuntime::IsWindow(WindowHandle window) { return AsWidget(window) != nullptr; }
+
+bool WebKitRuntime::GetRootWindowRect(WindowHandle window, Rect* rect) {
+  GtkWidget* widget = AsWidget(window);
+  GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  GdkWindow* gdk_window = top ? gtk_widget_get_window(top) : nullptr;
+  if (!gdk_window)
+    return false;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  *rect = Rect{frame.x, frame.y, frame.width, frame.height};
+  return true;
+}
+
+bool WebKitRuntime::GetClientRect(WindowHandle window, Rect* rect) {
+  GtkWidget* widget = AsWidget(window);
+  if (!widget)
+    return false;
+  *rect = Rect{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+  return true;
+}
+
+bool WebKitRuntime::ClientToScreen(WindowHandle window, Point* point) {
+  GtkWidget* widget = AsWidget(window);
+  GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  GdkWindow* gdk_window = top ? gtk_widget_get_window(top) : nullptr;
+  if (!gdk_window)
+    return false;
+  int x = point->x, y = point->y;
+  if (widget != top && !gtk_widget_translate_coordinates(widget, top, point->x, point->y, &x, &y))
+    return false;
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
+  *point = Point{origin_x + x, origin_y + y};
+  return true;
+}
+
+void WebKitRuntime::SetWindowCursor(WindowHandle window, CursorHandle, CursorType type) {
+  GtkWidget* widget = AsWidget(window);
+  GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  GdkWindow* gdk_window = top ? gtk_widget_get_window(top) : nullptr;
+  if (!gdk_window)
+    return;
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), CursorName(type));
+  gdk_window_set_cursor(gdk_window, cursor);
+  if (cursor)
+    g_object_unref(cursor);
+}
+
+}  // namespace engine::webkit
+
+namespace engine {
+
+Runtime* CreateDefaultRuntime() { return webkit::WebKitRuntime::Get(); }
+
+}  // namespace engine
