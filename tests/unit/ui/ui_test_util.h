@@ -1,0 +1,86 @@
+#pragma once
+// Helpers of the kit's unit tests: attributes read back as text, controls
+// made by element name, and a window whose monitor and measurer are fixed.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/string_util.h"
+#include "skin/image.h"
+#include "ui/attribute_sink.h"
+#include "ui/control.h"
+#include "ui/text_measurer.h"
+#include "ui/window.h"
+#include "ui/window_builder.h"
+
+namespace ui::test {
+
+// Every attribute a control writes, as text: numbers in decimal, lengths as
+// "stretch"/"auto", pairs and rectangles joined by commas, images as their string.
+class TextSink : public AttributeSink {
+ public:
+  void Int(std::u16string_view n, int v) override { Put(n, std::to_string(v)); }
+  void Length(std::u16string_view n, int v) override {
+    Put(n, v == kLengthStretch ? "stretch" : v == kLengthAuto ? "auto" : std::to_string(v));
+  }
+  void Double(std::u16string_view n, double v) override {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", v);
+    Put(n, buf);
+  }
+  void Bool(std::u16string_view n, bool v) override { Put(n, v ? "true" : "false"); }
+  void Text(std::u16string_view n, const std::u16string& v) override { Put(n, base::UTF16ToUTF8(v)); }
+  void Pair(std::u16string_view n, int a, int b) override { Put(n, std::to_string(a) + "," + std::to_string(b)); }
+  void Rect(std::u16string_view n, const UiRect& r) override {
+    Put(n, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom));
+  }
+  void Image(std::u16string_view n, const ui::Image& v) override {
+    Put(n, base::UTF16ToUTF8(v.GetAttribute().image_string));
+  }
+
+  std::map<std::string, std::string> values;
+
+ private:
+  void Put(std::u16string_view n, std::string v) { values[base::UTF16ToUTF8(n)] = std::move(v); }
+};
+
+inline std::map<std::string, std::string> AttributesOf(const Control& c) {
+  TextSink sink;
+  c.WriteAttributes(sink);
+  return sink.values;
+}
+
+inline std::u16string U16(const std::string& s) { return base::UTF8ToUTF16(s); }
+
+// A control of the element name with the attributes applied in order.
+inline std::unique_ptr<Control> Make(const std::string& kind,
+                                     const std::vector<std::pair<std::string, std::string>>& attrs,
+                                     Window* window = nullptr) {
+  std::unique_ptr<Control> c(WindowBuilder::CreateKitControl(U16(kind)));
+  if (!c) return nullptr;
+  if (window) c->SetWindow(window);
+  for (const auto& [n, v] : attrs) c->SetAttribute(U16(n), U16(v));
+  return c;
+}
+
+// A headless window with a fixed monitor work area and 7x16 text metrics.
+class TestWindow : public Window {
+ public:
+  TestWindow() { SetTextMeasurer(std::make_unique<FixedTextMeasurer>(7, 16)); }
+  std::u16string folder = u"cef";
+  std::u16string file = u"basic.xml";
+  std::vector<std::u16string> factory_names;
+  std::u16string GetSkinFolder() override { return folder; }
+  std::u16string GetSkinFile() override { return file; }
+  Control* CreateControl(const std::u16string& name) override {
+    factory_names.push_back(name);
+    if (name == u"CefControl") return new Control;
+    return nullptr;
+  }
+};
+
+}  // namespace ui::test
