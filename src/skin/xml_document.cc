@@ -286,6 +286,11 @@ bool XmlDocument::LoadFromFileData(std::string_view bytes) {
 
 bool XmlDocument::Parse(std::string_view bytes, bool skip_bom) {
   if (skip_bom && bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  // Positions are 32-bit; text handed over in memory has no other limit.
+  if (bytes.size() >= UINT32_MAX) {
+    error_message_ = u"File too large";
+    return false;
+  }
   text_.reset(new char[bytes.size() + 1]);
   if (!bytes.empty()) memcpy(text_.get(), bytes.data(), bytes.size());
   text_size_ = bytes.size();
@@ -350,7 +355,6 @@ bool XmlDocument::ParseText() {
     }
     // Step 3: a new element, linked into the tree.
     const auto index = static_cast<uint32_t>(elements_.size());
-    if (index == UINT32_MAX) return Fail(u"Expected start tag", p);  // cannot happen below 4 GiB
     Element e{};
     e.parent = parent;
     e.attributes = kNotBuilt;

@@ -1,0 +1,322 @@
+// Throughput and memory of the skin markup reader compared with pugixml, on the
+// skin documents under resources/ and on a generated document just below the
+// reader's 4 MiB limit. Both parse the same UTF-8 bytes from memory; "read all"
+// variants then visit every element and attribute (ours converting each name
+// and value to UTF-16, pugixml only touching its strings). At the end the
+// program prints MB/s of UTF-8 input for both, their ratio, and the peak extra
+// memory of one load relative to the input size.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "skin/utf.h"
+#include "skin/xml_document.h"
+
+// ---------------------------------------------------------------------------
+// Allocation accounting: current and peak bytes of every operator new and of
+// pugixml's allocations.
+
+namespace {
+std::atomic<long long> g_current{0};
+std::atomic<long long> g_peak{0};
+
+void* CountedAlloc(size_t size) {
+  void* p = malloc(size ? size : 1);
+  if (p == nullptr) return nullptr;
+  const long long now = g_current += static_cast<long long>(malloc_usable_size(p));
+  long long peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+// Not inlined: GCC would otherwise see operator new paired with free().
+__attribute__((noinline)) void CountedFree(void* p) {
+  if (p == nullptr) return;
+  g_current -= static_cast<long long>(malloc_usable_size(p));
+  free(p);
+}
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = CountedAlloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
+namespace {
+
+struct Input {
+  std::string name;
+  std::string bytes;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A window document of the kind skin authors write, repeated until it is just
+// below the size limit.
+std::string GenerateLargeDocument() {
+  const size_t target = ui::XmlDocument::kMaxFileSize - 4096;
+  std::string doc =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<Window size=\"1024,768\" caption=\"0,0,0,36\" sizebox=\"4,4,4,4\" mininfo=\"800,600\" textid=\"STRID_TITLE\">\n"
+      "  <Class name=\"panel\" bkcolor=\"bk_window\" padding=\"10,10,10,10\"/>\n"
+      "  <VBox class=\"panel\">\n";
+  for (int i = 0; doc.size() < target; ++i) {
+    const std::string n = std::to_string(i);
+    doc += "    <!-- panel " + n + " -->\n"
+           "    <VBox name=\"panel_" + n + "\" bkcolor=\"bk_window\" padding=\"10,10,10,10\" childmargin=\"4\">\n"
+           "      <HBox height=\"36\" class=\"caption_bar\" bkcolor=\"bk_caption\">\n"
+           "        <Label name=\"title_" + n + "\" text=\"第" + n + "页 &amp; 标题\" font=\"system_bold_14\" "
+           "normaltextcolor=\"white\" width=\"auto\" valign=\"center\" margin=\"8,0,0,0\"/>\n"
+           "        <Control/>\n"
+           "        <Button name=\"closebtn_" + n + "\" class=\"btn_global_close\" margin=\"0,3,4,0\" "
+           "normalimage=\"file='../public/caption/btn_close.png' source='0,0,30,30'\" "
+           "hotimage=\"file='../public/caption/btn_close.png' source='30,0,60,30'\" tooltiptext=\"关闭 &lt;Esc&gt;\"/>\n"
+           "      </HBox>\n"
+           "      <RichEdit name=\"edit_" + n + "\" prompttext=\"请输入账号\" font=\"system_14\" height=\"32\" "
+           "multiline=\"false\" bordersize=\"1\" bordercolor=\"splitline\" textpadding=\"6,6,6,6\">\n"
+           "        <Event type=\"setfocus killfocus\" receiver=\"./edit_" + n + "\" "
+           "applyattribute=\"bordercolor=&quot;gold&quot;\"/>\n"
+           "      </RichEdit>\n"
+           "      <Label name=\"desc_" + n + "\">Plain text of a label, with entities &quot;quoted&quot; and &apos;apos&apos;.</Label>\n"
+           "    </VBox>\n";
+  }
+  doc += "  </VBox>\n</Window>\n";
+  return doc;
+}
+
+std::vector<Input>& Inputs() {
+  static std::vector<Input> inputs = [] {
+    std::vector<Input> list;
+    std::string all;
+    const std::filesystem::path root = std::filesystem::path(MORVANE_SOURCE_DIR) / "resources";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      list.push_back({std::filesystem::relative(file, root).string(), ReadFile(file)});
+    }
+    list.push_back({"generated_4MiB", GenerateLargeDocument()});
+    return list;
+  }();
+  return inputs;
+}
+
+// ---------------------------------------------------------------------------
+// The readers
+
+// Decodes every name, text and attribute to UTF-16 (into one reused buffer, so
+// that the figure is the decode and not the allocator).
+size_t WalkOurs(const ui::XmlDocument& doc) {
+  size_t units = 0;
+  std::u16string buffer;
+  auto decode = [&](std::string_view utf8) {
+    buffer.clear();
+    ui::AppendUtf8AsUtf16(utf8, &buffer);
+    units += buffer.size();
+  };
+  ui::XmlNode node = doc.GetRoot();
+  while (node.IsValid()) {
+    decode(node.GetNameUtf8());
+    decode(node.GetValueUtf8());
+    for (int i = 0; i < node.GetAttributeCount(); ++i) {
+      decode(node.GetAttributeNameUtf8(i));
+      decode(node.GetAttributeValueUtf8(i));
+    }
+    if (node.GetChild().IsValid()) {
+      node = node.GetChild();
+      continue;
+    }
+    while (node.IsValid() && !node.GetSibling().IsValid()) node = node.GetParent();
+    if (node.IsValid()) node = node.GetSibling();
+  }
+  return units;
+}
+
+size_t WalkPugi(const pugi::xml_document& doc) {
+  size_t bytes = 0;
+  struct Walker : pugi::xml_tree_walker {
+    size_t* bytes;
+    bool for_each(pugi::xml_node& node) override {
+      *bytes += strlen(node.name()) + strlen(node.value());
+      for (pugi::xml_attribute a : node.attributes()) *bytes += strlen(a.name()) + strlen(a.value());
+      return true;
+    }
+  } walker;
+  walker.bytes = &bytes;
+  const_cast<pugi::xml_document&>(doc).traverse(walker);
+  return bytes;
+}
+
+bool ParseOurs(ui::XmlDocument& doc, const std::string& bytes) { return doc.LoadFromFileData(bytes); }
+
+bool ParsePugi(pugi::xml_document& doc, const std::string& bytes) {
+  return doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+}
+
+void BM_Ours_Parse(benchmark::State& state) {
+  const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+  ui::XmlDocument doc;
+  for (auto _ : state) {
+    if (!ParseOurs(doc, input.bytes)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc.GetRoot());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+  state.SetLabel(input.name);
+}
+
+void BM_Pugixml_Parse(benchmark::State& state) {
+  const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+  pugi::xml_document doc;
+  for (auto _ : state) {
+    if (!ParsePugi(doc, input.bytes)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+  state.SetLabel(input.name);
+}
+
+void BM_Ours_ParseAndReadAll(benchmark::State& state) {
+  const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+  ui::XmlDocument doc;
+  for (auto _ : state) {
+    if (!ParseOurs(doc, input.bytes)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(WalkOurs(doc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+  state.SetLabel(input.name);
+}
+
+void BM_Pugixml_ParseAndReadAll(benchmark::State& state) {
+  const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+  pugi::xml_document doc;
+  for (auto _ : state) {
+    if (!ParsePugi(doc, input.bytes)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(WalkPugi(doc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+  state.SetLabel(input.name);
+}
+
+// ---------------------------------------------------------------------------
+// Summary: pairs our rates with pugixml's and prints the ratio.
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto it = run.counters.find("bytes_per_second");
+      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    printf("\n%-34s %-14s %10s %10s %7s\n", "input", "variant", "ours MB/s", "pugi MB/s", "ratio");
+    for (const auto& [name, ours] : rates_) {
+      for (const char* variant : {"Parse", "ParseAndReadAll"}) {
+        const std::string prefix = std::string("BM_Ours_") + variant + "/";
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string arg = name.substr(prefix.size());
+        auto pugi = rates_.find(std::string("BM_Pugixml_") + variant + "/" + arg);
+        if (pugi == rates_.end()) continue;
+        const Input& input = Inputs()[std::stoul(arg)];
+        printf("%-34s %-14s %10.0f %10.0f %7.2f\n", input.name.c_str(), variant, ours / 1e6, pugi->second / 1e6,
+               ours / pugi->second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
+void* PugiAlloc(size_t size) { return CountedAlloc(size); }
+void PugiFree(void* p) { CountedFree(p); }
+
+// Peak bytes allocated while loading (and, for "read all", visiting) one input.
+template <typename Fn>
+long long PeakExtra(Fn&& fn) {
+  const long long base = g_current.load();
+  g_peak = base;
+  fn();
+  return g_peak.load() - base;
+}
+
+void PrintMemory() {
+  printf("\n%-34s %12s %14s %14s %14s\n", "input", "bytes", "ours parse", "ours read all", "pugixml parse");
+  for (const Input& input : Inputs()) {
+    const long long ours = PeakExtra([&] {
+      ui::XmlDocument doc;
+      ParseOurs(doc, input.bytes);
+    });
+    const long long ours_all = PeakExtra([&] {
+      ui::XmlDocument doc;
+      ParseOurs(doc, input.bytes);
+      WalkOurs(doc);
+    });
+    const long long pugi = PeakExtra([&] {
+      pugi::xml_document doc;
+      ParsePugi(doc, input.bytes);
+    });
+    const double n = static_cast<double>(input.bytes.size());
+    printf("%-34s %12zu %13.2fx %13.2fx %13.2fx\n", input.name.c_str(), input.bytes.size(), ours / n, ours_all / n,
+           pugi / n);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Counting allocations only for the memory table, so the timings use
+  // pugixml's own allocation functions.
+  if (getenv("BENCH_COUNT_PUGI") != nullptr) pugi::set_memory_management_functions(PugiAlloc, PugiFree);
+  // Keep freed memory in the process: otherwise every load of the large input
+  // pays for fresh page faults (very costly on virtual machines), and the
+  // figures would measure the kernel rather than the parsers.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // BENCH_DUMP=FILE writes the generated document, to look at it or feed it elsewhere.
+  if (const char* dump = getenv("BENCH_DUMP")) std::ofstream(dump, std::ios::binary) << Inputs().back().bytes;
+  const auto count = static_cast<int64_t>(Inputs().size());
+  for (int64_t i = 0; i < count; ++i) {
+    benchmark::RegisterBenchmark("BM_Ours_Parse", BM_Ours_Parse)->Arg(i);
+    benchmark::RegisterBenchmark("BM_Pugixml_Parse", BM_Pugixml_Parse)->Arg(i);
+    benchmark::RegisterBenchmark("BM_Ours_ParseAndReadAll", BM_Ours_ParseAndReadAll)->Arg(i);
+    benchmark::RegisterBenchmark("BM_Pugixml_ParseAndReadAll", BM_Pugixml_ParseAndReadAll)->Arg(i);
+  }
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintMemory();
+  benchmark::Shutdown();
+  return 0;
+}
