@@ -220,7 +220,17 @@ TEST_F(ThreadManagerTest, NestedLoopKeepsRunningPostedTasks) {
       order += "inner";
       g_main_loop_quit(modal);
     });
+    // The fixture's time-out cannot end a loop it does not know; this one can.
+    GSource* modal_timeout = g_timeout_source_new_seconds(5);
+    g_source_set_callback(modal_timeout, [](gpointer data) -> gboolean {
+      ADD_FAILURE() << "posted tasks did not run in the nested loop";
+      g_main_loop_quit(static_cast<GMainLoop*>(data));
+      return G_SOURCE_REMOVE;
+    }, modal, nullptr);
+    g_source_attach(modal_timeout, loop_.context());
     g_main_loop_run(modal);
+    g_source_destroy(modal_timeout);
+    g_source_unref(modal_timeout);
     g_main_loop_unref(modal);
     order += ")";
     base::PostQuitMessage(0);
