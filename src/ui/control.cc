@@ -498,14 +498,19 @@ bool Control::SendEvent(EventType type, uint64_t wparam, int64_t lparam) {
 
 namespace {
 // Runs the handlers of one table for the event and for kEventAll; a handler
-// may attach more handlers while running, so the lists are copied first.
-bool RunHandlers(const std::map<EventType, std::vector<EventCallback>>& table, const EventArgs& args) {
+// may attach more handlers while running, so the lists are copied first. A
+// handler may also delete the sender (alive) or the table's owner (owner).
+bool RunHandlers(const std::map<EventType, std::vector<EventCallback>>& table, const EventArgs& args,
+                 const std::weak_ptr<base::WeakFlag>& alive, const std::weak_ptr<base::WeakFlag>& owner) {
   for (EventType key : {args.type, kEventAll}) {
+    if (alive.expired() || owner.expired()) return false;
     auto it = table.find(key);
     if (it == table.end()) continue;
     std::vector<EventCallback> handlers = it->second;
-    for (const EventCallback& h : handlers)
+    for (const EventCallback& h : handlers) {
       if (h && !h(args)) return false;
+      if (alive.expired()) return false;
+    }
   }
   return true;
 }
@@ -514,14 +519,11 @@ bool RunHandlers(const std::map<EventType, std::vector<EventCallback>>& table, c
 bool Control::SendEvent(EventArgs args) {
   if (args.type == kEventNone) return true;
   args.sender = this;
-  // A handler may delete controls of the tree; stop if this one goes.
   auto alive = GetWeakFlag();
-  if (!RunHandlers(events_, args)) return false;
-  if (alive.expired()) return false;
-  if (!RunHandlers(bubbled_events_, args)) return false;
-  if (alive.expired()) return false;
+  if (!RunHandlers(events_, args, alive, alive)) return false;
+  if (!RunHandlers(bubbled_events_, args, alive, alive)) return false;
   for (Box* p = parent_; p; p = p->GetParent()) {
-    if (!RunHandlers(p->bubbled_events_, args)) return false;
+    if (!RunHandlers(p->bubbled_events_, args, alive, p->GetWeakFlag())) return false;
     if (alive.expired()) return false;
   }
   return true;
