@@ -33,7 +33,8 @@ class FrameworkThread : public Thread, public virtual SupportWeakCallback {
   ~FrameworkThread() override = default;
 
   // Runs a loop of the given type on the calling thread; returns its exit code
-  // when the loop has ended and Cleanup has run.
+  // when the loop has ended and Cleanup has run (-1 at once if this object's
+  // loop already runs). A quit posted during Init ends the loop at once.
   int RunOnCurrentThreadWithLoop(MessageLoop::Type type);
   // The loop while RunOnCurrentThreadWithLoop runs, else null.
   MessageLoop* message_loop() const { return loop_; }
