@@ -3,6 +3,8 @@
 // and reach the system as UTF-8. A path or name containing a NUL character is
 // refused (false or nullopt): cut at the C boundary it would name something else.
 // Environment names are exact, as the platform's are ("PATH" is not "path").
+// Set variables before other threads start: the C library's environment is
+// not safe to change while another thread reads it.
 
 #include <optional>
 #include <string>
