@@ -34,14 +34,22 @@ class ViewRequest : public Request {
   String method_;
 };
 
-// Answers a script dialog the handler took over; unanswered, it is dismissed.
+// Answers a script dialog. While the signal runs the answer is set in place;
+// once the handler has taken the dialog over (Adopt), answering closes it,
+// and a dialog never answered is dismissed.
 class ScriptDialogCallback : public JSDialogCallback {
  public:
   explicit ScriptDialogCallback(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
-  ~ScriptDialogCallback() override { Continue(false, String()); }
+  ~ScriptDialogCallback() override {
+    if (adopted_ && !answered_)
+      Continue(false, String());
+    webkit_script_dialog_unref(dialog_);
+  }
+  void Adopt() { adopted_ = true; }
   void Continue(bool success, const String& user_input) override {
-    if (!dialog_)
+    if (answered_)
       return;
+    answered_ = true;
     switch (webkit_script_dialog_get_dialog_type(dialog_)) {
       case WEBKIT_SCRIPT_DIALOG_CONFIRM:
       case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
@@ -54,12 +62,14 @@ class ScriptDialogCallback : public JSDialogCallback {
       default:
         break;
     }
-    webkit_script_dialog_close(dialog_);
-    webkit_script_dialog_unref(std::exchange(dialog_, nullptr));
+    if (adopted_)
+      webkit_script_dialog_close(dialog_);
   }
 
  private:
   WebKitScriptDialog* dialog_;
+  bool adopted_ = false;
+  bool answered_ = false;
 };
 
 class HitTestParams : public ContextMenuParams {
@@ -1042,9 +1052,10 @@ gboolean WebKitBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialo
   const String message = U16(webkit_script_dialog_get_message(dialog));
   auto callback = std::make_shared<ScriptDialogCallback>(dialog);
   if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-    if (handler->OnBeforeUnloadDialog(browser, message, false, callback))
-      return TRUE;
-    return FALSE;
+    if (!handler->OnBeforeUnloadDialog(browser, message, false, callback))
+      return FALSE;
+    callback->Adopt();
+    return TRUE;
   }
   JSDialogType dialog_type = type == WEBKIT_SCRIPT_DIALOG_CONFIRM  ? JSDialogType::kConfirm
                              : type == WEBKIT_SCRIPT_DIALOG_PROMPT ? JSDialogType::kPrompt
@@ -1053,10 +1064,15 @@ gboolean WebKitBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialo
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT)
     default_text = U16(webkit_script_dialog_prompt_get_default_text(dialog));
   bool suppress = false;
-  if (handler->OnJSDialog(browser, self->GetViewURL(), dialog_type, message, default_text, callback, suppress))
+  if (handler->OnJSDialog(browser, self->GetViewURL(), dialog_type, message, default_text, callback, suppress)) {
+    callback->Adopt();
     return TRUE;
+  }
+  if (!suppress)
+    return FALSE;
   // Suppressed: answered as dismissed, with nothing shown.
-  return suppress ? TRUE : FALSE;
+  callback->Continue(false, String());
+  return TRUE;
 }
 
 gboolean WebKitBrowser::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event,
