@@ -28,6 +28,7 @@ class Combo : public Box {
   bool SelectItem(int index) { return list_->SelectItem(index); }
 
   // The combo's children are the drop box's items.
+  bool Add(Control* control) override { return list_->Add(control); }
   bool AddAt(Control* control, size_t index) override;
   bool Remove(Control* control) override;
   void RemoveAll() override;

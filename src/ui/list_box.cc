@@ -173,8 +173,11 @@ bool ListBox::SelectItem(int index) {
   return true;
 }
 
-bool ListBox::Add(Control* control) {
-  if (!ScrollableBox::Add(control)) return false;
+bool ListBox::AddAt(Control* control, size_t index) {
+  int old_sel = cur_sel_;
+  if (!ScrollableBox::AddAt(control, index)) return false;
+  // The selection follows its item.
+  if (old_sel >= 0 && GetItemIndex(control) <= old_sel) ++cur_sel_;
   // An item read as selected becomes the list's selection.
   if (auto* item = dynamic_cast<ListContainerElement*>(control); item && item->IsSelected())
     SelectItem(GetItemIndex(item));
@@ -279,11 +282,6 @@ bool TreeNode::AddChildNode(TreeNode* node) {
   }
   children_.push_back(node);
   return true;
-}
-
-bool TreeView::Add(Control* control) {
-  if (auto* node = dynamic_cast<TreeNode*>(control)) node->depth_ = 0;
-  return ListBox::Add(control);
 }
 
 void TreeView::SetAttribute(const std::u16string& name, const std::u16string& value) {

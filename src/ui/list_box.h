@@ -73,7 +73,7 @@ class ListBox : public ScrollableBox {
   // Selects the item at index (a list item is selected as an option); -1 clears.
   virtual bool SelectItem(int index);
 
-  bool Add(Control* control) override;
+  bool AddAt(Control* control, size_t index) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
   void HandleMessage(const EventArgs& msg) override;
@@ -138,8 +138,6 @@ class TreeView : public ListBox {
  public:
   TreeView() : ListBox(std::make_unique<VLayout>(), u"TreeView") {}
   int GetIndent() const { return indent_; }
-  // A TreeNode element inside the tree is a node of the first level.
-  bool Add(Control* control) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
 

@@ -141,7 +141,7 @@ class ClassTest : public ::testing::Test {
     window_.AddClass(u"shared", u"height=\"2\"");
     window_.AddClass(u"mine", u"height=\"3\"");
   }
-  void TearDown() override { GlobalManager::Shutdown(); }
+  void TearDown() override { test::ResetSkin(); }
   test::TestWindow window_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/string_util.h"
+#include "skin/global_manager.h"
 #include "skin/image.h"
 #include "ui/attribute_sink.h"
 #include "ui/control.h"
@@ -53,6 +54,9 @@ inline std::map<std::string, std::string> AttributesOf(const Control& c) {
   c.WriteAttributes(sink);
   return sink.values;
 }
+
+// Empties the skin system's global tables between tests.
+inline void ResetSkin() { GlobalManager::Startup(u"/nonexistent-morvane-test/", u"theme", u"lang"); }
 
 inline std::u16string U16(const std::string& s) { return base::UTF8ToUTF16(s); }
 

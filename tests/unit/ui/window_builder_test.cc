@@ -29,7 +29,7 @@ class DocumentTest : public ::testing::Test {
     GlobalManager::SetResourcePath(base::UTF8ToUTF16(dir_.string() + "/"));
   }
   void TearDown() override {
-    GlobalManager::Shutdown();
+    test::ResetSkin();
     SetSkinMessageHandler(nullptr);
     fs::remove_all(dir_);
   }
