@@ -7,6 +7,8 @@
 //   morvane-skin lang FILE           the language table
 //   morvane-skin global THEMEDIR     fonts, colours and classes of THEMEDIR/global.xml
 //   morvane-skin value KIND VALUE    how an attribute value reads (int, pair, rect, bool, image, list)
+//   morvane-skin tree DOC --theme THEMEDIR [--size W,H] [--lang FILE]
+//                                    the laid-out control tree of a window document (tree_command.cc)
 
 #include <cinttypes>
 #include <cstdio>
@@ -263,7 +265,10 @@ int Value(const char* kind, const char* utf8) {
 
 }  // namespace
 
+int TreeCommand(int argc, char** argv);  // tree_command.cc
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && strcmp(argv[1], "tree") == 0) return TreeCommand(argc - 1, argv + 1);
   if (argc == 3 && strcmp(argv[1], "parse") == 0) return Parse(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lang") == 0) return Lang(argv[2]);
   if (argc == 3 && strcmp(argv[1], "global") == 0) return Global(argv[2]);
