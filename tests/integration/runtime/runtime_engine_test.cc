@@ -281,11 +281,15 @@ TEST_F(RuntimeEngineTest, PopupsNeverMakeASecondBrowser) {
 }
 
 TEST_F(RuntimeEngineTest, ScriptDialogsShowNothing) {
-  const guint windows_before = g_list_length(gtk_window_list_toplevels());
   ASSERT_TRUE(OpenBrowser("/alert"));
   // Had a dialog been shown, the script would still wait in alert().
   ASSERT_TRUE(RunUntil([&] { return delegate_.Saw("title after dialogs"); }));
-  EXPECT_EQ(g_list_length(gtk_window_list_toplevels()), windows_before);
+  // WebKit draws its own dialogs as children of the view: there are none.
+  auto* view = static_cast<GtkWidget*>(handler_->CurrentHost()->GetWindowHandle());
+  ASSERT_TRUE(GTK_IS_CONTAINER(view));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(view));
+  EXPECT_EQ(g_list_length(children), 0u);
+  g_list_free(children);
 }
 
 TEST_F(RuntimeEngineTest, FocusOnTextThenButtonReportsTrueThenFalse) {
