@@ -13,4 +13,9 @@ void MessageBox(void* parent_window, const std::u16string& text, const std::u16s
 
 bool IsMessageBoxNonInteractive();
 
+// Routes the window kit's skin failures ("Failed to load xml file ...",
+// caption "Skin") to MessageBox with no owner. The window host calls it once
+// before it creates windows; without it they go to standard error.
+void InstallSkinMessageBox();
+
 }  // namespace ui
