@@ -18,6 +18,8 @@
 #include "skin/value_syntax.h"
 #include "skin/xml_document.h"
 
+void FuzzWindowDocument(std::string_view bytes);  // ui_document_fuzz.cc
+
 namespace {
 
 void Check(bool condition) {
@@ -87,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui::GlobalManager::ApplyClasses(value, nullptr, [](const std::u16string&, const std::u16string&) {});
   ui::ResolveImagePath(value, u"/theme/", u"cef/");
   ui::GlobalManager::ParseTextColorValue(value);
+
+  // Window-document reader, layout and attribute setters of the kit.
+  FuzzWindowDocument(bytes);
 
   // Language-file reader.
   auto& lang = ui::LangManager::GetInstance();
