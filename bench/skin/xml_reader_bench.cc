@@ -2,7 +2,8 @@
 // skin documents under resources/ and on a generated document just below the
 // reader's 4 MiB limit. Both parse the same UTF-8 bytes from memory; "read all"
 // variants then visit every element and attribute (ours converting each name
-// and value to UTF-16, pugixml only touching its strings). At the end the
+// and value to UTF-16, pugixml only touching its strings), and "decode all"
+// gives pugixml the same UTF-16 conversion. At the end the
 // program prints MB/s of UTF-8 input for both, their ratio, and the peak extra
 // memory of one load relative to the input size.
 
@@ -175,6 +176,31 @@ size_t WalkPugi(const pugi::xml_document& doc) {
   return bytes;
 }
 
+// pugixml with the same UTF-16 decode of every string, for a like-for-like
+// comparison of "read everything as the application's text".
+size_t DecodePugi(const pugi::xml_document& doc) {
+  struct Walker : pugi::xml_tree_walker {
+    size_t units = 0;
+    std::u16string buffer;
+    void Decode(const char* s) {
+      buffer.clear();
+      ui::AppendUtf8AsUtf16(s, &buffer);
+      units += buffer.size();
+    }
+    bool for_each(pugi::xml_node& node) override {
+      Decode(node.name());
+      Decode(node.value());
+      for (pugi::xml_attribute a : node.attributes()) {
+        Decode(a.name());
+        Decode(a.value());
+      }
+      return true;
+    }
+  } walker;
+  const_cast<pugi::xml_document&>(doc).traverse(walker);
+  return walker.units;
+}
+
 bool ParseOurs(ui::XmlDocument& doc, const std::string& bytes) { return doc.LoadFromFileData(bytes); }
 
 bool ParsePugi(pugi::xml_document& doc, const std::string& bytes) {
@@ -225,32 +251,51 @@ void BM_Pugixml_ParseAndReadAll(benchmark::State& state) {
   state.SetLabel(input.name);
 }
 
+void BM_Pugixml_ParseAndDecodeAll(benchmark::State& state) {
+  const Input& input = Inputs()[static_cast<size_t>(state.range(0))];
+  pugi::xml_document doc;
+  for (auto _ : state) {
+    if (!ParsePugi(doc, input.bytes)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(DecodePugi(doc));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+  state.SetLabel(input.name);
+}
+
 // ---------------------------------------------------------------------------
 // Summary: pairs our rates with pugixml's and prints the ratio.
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // Single runs, or the median of repetitions.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    printf("\n%-34s %-14s %10s %10s %7s\n", "input", "variant", "ours MB/s", "pugi MB/s", "ratio");
-    for (const auto& [name, ours] : rates_) {
-      for (const char* variant : {"Parse", "ParseAndReadAll"}) {
-        const std::string prefix = std::string("BM_Ours_") + variant + "/";
+    // Rows: (our variant, pugixml variant). "ReadAll" for us includes the
+    // UTF-16 decode of every string; for pugixml it only touches them.
+    const std::pair<const char*, const char*> rows[] = {{"Parse", "Parse"},
+                                                        {"ParseAndReadAll", "ParseAndReadAll"},
+                                                        {"ParseAndReadAll", "ParseAndDecodeAll"}};
+    printf("\n%-34s %-34s %10s %10s %7s\n", "input", "ours vs pugixml", "ours MB/s", "pugi MB/s", "ratio");
+    for (const auto& [ours_variant, pugi_variant] : rows) {
+      for (const auto& [name, ours] : rates_) {
+        const std::string prefix = std::string("BM_Ours_") + ours_variant + "/";
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string arg = name.substr(prefix.size());
-        auto pugi = rates_.find(std::string("BM_Pugixml_") + variant + "/" + arg);
+        auto pugi = rates_.find(std::string("BM_Pugixml_") + pugi_variant + "/" + arg);
         if (pugi == rates_.end()) continue;
         const Input& input = Inputs()[std::stoul(arg)];
-        printf("%-34s %-14s %10.0f %10.0f %7.2f\n", input.name.c_str(), variant, ours / 1e6, pugi->second / 1e6,
-               ours / pugi->second);
+        const std::string label = std::string(ours_variant) + " / " + pugi_variant;
+        printf("%-34s %-34s %10.0f %10.0f %7.2f\n", input.name.c_str(), label.c_str(), ours / 1e6,
+               pugi->second / 1e6, ours / pugi->second);
       }
     }
   }
@@ -272,6 +317,8 @@ long long PeakExtra(Fn&& fn) {
 }
 
 void PrintMemory() {
+  // No pugixml document exists any more, so its allocator can be swapped.
+  pugi::set_memory_management_functions(PugiAlloc, PugiFree);
   printf("\n%-34s %12s %14s %14s %14s\n", "input", "bytes", "ours parse", "ours read all", "pugixml parse");
   for (const Input& input : Inputs()) {
     const long long ours = PeakExtra([&] {
@@ -296,9 +343,6 @@ void PrintMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Counting allocations only for the memory table, so the timings use
-  // pugixml's own allocation functions.
-  if (getenv("BENCH_COUNT_PUGI") != nullptr) pugi::set_memory_management_functions(PugiAlloc, PugiFree);
   // Keep freed memory in the process: otherwise every load of the large input
   // pays for fresh page faults (very costly on virtual machines), and the
   // figures would measure the kernel rather than the parsers.
@@ -312,6 +356,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_Pugixml_Parse", BM_Pugixml_Parse)->Arg(i);
     benchmark::RegisterBenchmark("BM_Ours_ParseAndReadAll", BM_Ours_ParseAndReadAll)->Arg(i);
     benchmark::RegisterBenchmark("BM_Pugixml_ParseAndReadAll", BM_Pugixml_ParseAndReadAll)->Arg(i);
+    benchmark::RegisterBenchmark("BM_Pugixml_ParseAndDecodeAll", BM_Pugixml_ParseAndDecodeAll)->Arg(i);
   }
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;

@@ -1,5 +1,8 @@
 #include "skin/utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ui {
 
 namespace {
@@ -71,35 +74,48 @@ char32_t DecodeUtf8Char(const char* p, const char* end, size_t* length) {
 }
 
 void AppendUtf8AsUtf16(std::string_view utf8, std::u16string* out, size_t max_units) {
+  // Never more UTF-16 units than bytes: size the output once, write through a
+  // pointer, and cut it to what was written.
+  const size_t old_size = out->size();
+  const size_t room = utf8.size() < max_units ? utf8.size() : max_units;
+  out->resize(old_size + room);
+  char16_t* w = out->data() + old_size;
+  char16_t* const w_end = w + room;
   const char* p = utf8.data();
   const char* end = p + utf8.size();
-  size_t units = 0;
-  while (p < end && units < max_units) {
+  while (p < end && w < w_end) {
+    // ASCII fast path, eight bytes at a time.
+    while (end - p >= 8 && w_end - w >= 8) {
+      uint64_t chunk;
+      memcpy(&chunk, p, 8);
+      if (chunk & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) w[k] = static_cast<unsigned char>(p[k]);
+      p += 8;
+      w += 8;
+    }
+    if (p >= end || w >= w_end) break;
     const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      out->push_back(static_cast<char16_t>(c));
+      *w++ = c;
       ++p;
-      ++units;
       continue;
     }
     size_t len;
     const char32_t cp = DecodeUtf8Char(p, end, &len);
     if (cp >= 0x10000) {
-      if (max_units - units < 2) break;
-      out->push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-      units += 2;
+      if (w_end - w < 2) break;
+      *w++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *w++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      out->push_back(static_cast<char16_t>(cp));
-      ++units;
+      *w++ = static_cast<char16_t>(cp);
     }
     p += len;
   }
+  out->resize(static_cast<size_t>(w - out->data()));
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8, size_t max_units) {
   std::u16string out;
-  out.reserve(utf8.size() < max_units ? utf8.size() : max_units);
   AppendUtf8AsUtf16(utf8, &out, max_units);
   return out;
 }

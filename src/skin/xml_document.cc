@@ -18,7 +18,7 @@ namespace {
 // Character classes of the reader. White space is every code up to 32; NUL is
 // white space too, but the scanning loops stop on it because the text ends
 // with a NUL sentinel, and then check whether the end was reached.
-enum : uint8_t { kSpace = 1, kNameChar = 2 };
+enum : uint8_t { kSpace = 1, kNameChar = 2, kValueStop = 4 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> t{};
@@ -28,6 +28,9 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (int c = '0'; c <= '9'; ++c) t[c] |= kNameChar;
   t['_'] |= kNameChar;
   t[':'] |= kNameChar;
+  t['"'] |= kValueStop;
+  t['&'] |= kValueStop;
+  t[0] |= kValueStop;
   return t;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
@@ -71,6 +74,30 @@ inline char* SkipPast(char* p, char* end, char first) {
   return end;
 }
 
+// Decodes the entity at r (which holds '&') if it is one of the five; returns
+// the number of characters it spans (0 when it is not an entity) and its
+// character in *c.
+inline size_t MatchEntity(const char* r, const char* end, char* c) {
+  const size_t left = static_cast<size_t>(end - r);
+  if (left >= 4 && r[2] == 't' && r[3] == ';' && (r[1] == 'l' || r[1] == 'g')) {
+    *c = r[1] == 'l' ? '<' : '>';
+    return 4;
+  }
+  if (left >= 5 && memcmp(r, "&amp;", 5) == 0) {
+    *c = '&';
+    return 5;
+  }
+  if (left >= 6 && memcmp(r, "&quot;", 6) == 0) {
+    *c = '"';
+    return 6;
+  }
+  if (left >= 6 && memcmp(r, "&apos;", 6) == 0) {
+    *c = '\'';
+    return 6;
+  }
+  return 0;
+}
+
 // Decodes the five named entities of [s, e) in place; returns the new end.
 // Any other '&' stays as written.
 char* DecodeEntities(char* s, char* e) {
@@ -86,24 +113,45 @@ char* DecodeEntities(char* s, char* e) {
       r += run;
       continue;
     }
-    const size_t left = static_cast<size_t>(e - r);
-    if (left >= 4 && r[2] == 't' && r[3] == ';' && (r[1] == 'l' || r[1] == 'g')) {
-      *w++ = r[1] == 'l' ? '<' : '>';
-      r += 4;
-    } else if (left >= 5 && memcmp(r, "&amp;", 5) == 0) {
-      *w++ = '&';
-      r += 5;
-    } else if (left >= 6 && memcmp(r, "&quot;", 6) == 0) {
-      *w++ = '"';
-      r += 6;
-    } else if (left >= 6 && memcmp(r, "&apos;", 6) == 0) {
-      *w++ = '\'';
-      r += 6;
-    } else {
-      *w++ = *r++;
-    }
+    char c;
+    const size_t n = MatchEntity(r, e, &c);
+    *w++ = n ? c : '&';
+    r += n ? n : 1;
   }
   return w;
+}
+
+// Scans an attribute value from p to its closing double quote, decoding
+// entities in place. Returns the quote, or nullptr when the text ends first;
+// *value_end receives the end of the decoded value.
+inline char* ScanValue(char* p, const char* end, char** value_end) {
+  for (;;) {
+    while (!(ClassOf(*p) & kValueStop)) ++p;
+    if (*p == '"') {
+      *value_end = p;
+      return p;
+    }
+    if (*p == '&') break;
+    if (p >= end) return nullptr;
+    ++p;  // a NUL inside the value
+  }
+  char* w = p;
+  for (;;) {
+    while (!(ClassOf(*p) & kValueStop)) *w++ = *p++;
+    if (*p == '"') {
+      *value_end = w;
+      return p;
+    }
+    if (*p == '&') {
+      char c;
+      const size_t n = MatchEntity(p, end, &c);
+      *w++ = n ? c : '&';
+      p += n ? n : 1;
+      continue;
+    }
+    if (p >= end) return nullptr;
+    *w++ = *p++;
+  }
 }
 
 std::string ToFileSystemPath(const std::u16string& path) {
@@ -319,7 +367,11 @@ bool XmlDocument::ParseText() {
   char* const begin = text_.get();
   char* const end = begin + text_size_;
   elements_.clear();
-  elements_.reserve(text_size_ / 64 + 8);
+  attributes_.clear();
+  // Rough guesses from skin documents (an element per ~100 bytes, an
+  // attribute per ~30) save most regrowth without reserving much.
+  elements_.reserve(text_size_ / 128 + 2);
+  attributes_.reserve(text_size_ / 48);
   elements_.push_back(Element{});  // entry 0 is reserved
   uint32_t parent = 0;             // parent of the level being read
   uint32_t previous = 0;           // previous element of that level
@@ -357,7 +409,6 @@ bool XmlDocument::ParseText() {
     const auto index = static_cast<uint32_t>(elements_.size());
     Element e{};
     e.parent = parent;
-    e.attributes = kNotBuilt;
     e.name = static_cast<uint32_t>(p - begin);
     p = SkipName(p, end);
     e.name_length = static_cast<uint32_t>(p - begin) - e.name;
@@ -368,18 +419,31 @@ bool XmlDocument::ParseText() {
     }
     elements_.push_back(e);
     if (p >= end) return Fail(u"Error parsing element name", p);
-    // Step 4: attributes are only checked here; their table is built on use.
+    // Step 4: attributes, values decoded in place; the first 64 are recorded.
+    const auto first_attribute = static_cast<uint32_t>(attributes_.size());
+    uint32_t attribute_count = 0;
     p = SkipSpace(p, end);
     while (p < end && *p != '>' && *p != '/') {
-      p = SkipSpace(SkipName(p, end), end);
+      char* const name = p;
+      p = SkipName(p, end);
+      char* const name_end = p;
+      p = SkipSpace(p, end);
       if (p >= end || *p != '=') return Fail(u"Error while parsing attributes", p);
       p = SkipSpace(p + 1, end);
       if (p >= end || *p != '"') return Fail(u"Expected attribute value", p);
       ++p;
-      auto* quote = static_cast<char*>(memchr(p, '"', static_cast<size_t>(end - p)));
+      char* value_end;
+      char* quote = ScanValue(p, end, &value_end);
       if (quote == nullptr) return Fail(u"Error while parsing attribute string", end);
+      if (attribute_count < kMaxAttributes) {
+        attributes_.push_back(Attribute{static_cast<uint32_t>(name - begin), static_cast<uint32_t>(name_end - name),
+                                        static_cast<uint32_t>(p - begin), static_cast<uint32_t>(value_end - p)});
+        ++attribute_count;
+      }
       p = SkipSpace(quote + 1, end);
     }
+    elements_[index].attributes = first_attribute;
+    elements_[index].attribute_count = static_cast<uint16_t>(attribute_count);
     // Step 5: "/>" ends an empty element, '>' opens the content.
     p = SkipSpace(p, end);
     if (p + 1 < end && p[0] == '/' && p[1] == '>') {
@@ -415,29 +479,7 @@ bool XmlDocument::ParseText() {
 }
 
 const XmlDocument::Attribute* XmlDocument::GetAttributes(uint32_t index, size_t* count) const {
-  Element& e = elements_[index];
-  if (e.attributes == kNotBuilt) {
-    // Walk the start tag again; the parse already checked its syntax.
-    e.attributes = static_cast<uint32_t>(attributes_.size());
-    e.attribute_count = 0;
-    char* const begin = text_.get();
-    char* const end = begin + text_size_;
-    char* p = SkipSpace(begin + e.name + e.name_length, end);
-    while (e.attribute_count < kMaxAttributes && p < end && *p != '>' && *p != '/') {
-      Attribute a;
-      a.name = static_cast<uint32_t>(p - begin);
-      p = SkipName(p, end);
-      a.name_length = static_cast<uint32_t>(p - begin) - a.name;
-      p = SkipSpace(SkipSpace(p, end) + 1, end) + 1;  // past '=' and '"'
-      auto* quote = static_cast<char*>(memchr(p, '"', static_cast<size_t>(end - p)));
-      if (quote == nullptr) break;  // cannot happen in a parsed document
-      a.value = static_cast<uint32_t>(p - begin);
-      a.value_length = static_cast<uint32_t>(DecodeEntities(p, quote) - p);
-      attributes_.push_back(a);
-      ++e.attribute_count;
-      p = SkipSpace(quote + 1, end);
-    }
-  }
+  const Element& e = elements_[index];
   *count = e.attribute_count;
   return attributes_.data() + e.attributes;
 }

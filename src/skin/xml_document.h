@@ -6,8 +6,8 @@
 //
 // One pass over the document, in place: the bytes are kept as UTF-8 and every
 // name and text is a span of them, turned into UTF-16 (invalid bytes as U+FFFD)
-// only when a caller asks. Attribute tables are built per element on first use
-// and hold at most 64 attributes. A failed load leaves the document empty and
+// only when a caller asks; entities are decoded in place during the pass. The
+// pass records at most 64 attributes per element. A failed load leaves the document empty and
 // sets an error message and the first 49 characters of the text where reading
 // stopped.
 //
@@ -20,8 +20,8 @@
 //       Apply(n.GetAttributeName(i), n.GetAttributeValue(i));
 //   }
 //
-// Not thread-safe: nodes build attribute tables lazily. A node is a handle into
-// its document and is invalid once the document is reloaded or destroyed.
+// A node is a handle into its document and is invalid once the document is
+// reloaded or destroyed.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +118,7 @@ class XmlDocument {
     uint32_t parent;
     uint32_t child;
     uint32_t sibling;
-    uint32_t attributes;  // first entry in attributes_, or kNotBuilt
+    uint32_t attributes;  // first entry in attributes_
     uint32_t attribute_count;
   };
   struct Attribute {
@@ -127,14 +127,12 @@ class XmlDocument {
     uint32_t value;
     uint32_t value_length;
   };
-  static constexpr uint32_t kNotBuilt = UINT32_MAX;
 
   bool Parse(std::string_view bytes, bool skip_bom);
   bool ParseText();
   bool MatchEndTag(uint32_t index, const char** cursor);
   bool Fail(const char16_t* message, const char* at);
-  // Returns the attributes of element index (building them on first use) and
-  // their count.
+  // Returns the attributes of element index and their count.
   const Attribute* GetAttributes(uint32_t index, size_t* count) const;
   std::string_view Span(uint32_t offset, uint32_t length) const {
     return std::string_view(text_.get() + offset, length);
@@ -144,10 +142,9 @@ class XmlDocument {
   // in place, so spans may be shorter than the source they came from.
   std::unique_ptr<char[]> text_;
   size_t text_size_ = 0;
-  // Entry 0 is reserved, entry 1 is the root. Mutable because attribute
-  // tables are built lazily, which callers cannot observe.
-  mutable std::vector<Element> elements_;
-  mutable std::vector<Attribute> attributes_;
+  // Entry 0 is reserved, entry 1 is the root.
+  std::vector<Element> elements_;
+  std::vector<Attribute> attributes_;
   std::u16string error_message_;
   std::u16string error_location_;
 };
