@@ -456,7 +456,15 @@ UiSize Control::EstimateSize(UiSize available) {
   return size;
 }
 
-UiSize Control::EstimateContentSize(UiSize) { return {0, 0}; }
+UiSize Control::EstimateContentSize(UiSize) {
+  // A plain control's content is its background image: the part it shows
+  // ("source") or the whole image.
+  const ImageAttribute& a = bk_image_.GetAttribute();
+  if (a.image_string.empty()) return {0, 0};
+  if (!ImageAttribute::IsUnset(a.source)) return {a.source.right - a.source.left, a.source.bottom - a.source.top};
+  if (!bk_image_.LoadImage(window_ ? window_->GetWindowResourcePath() : std::u16string())) return {0, 0};
+  return {bk_image_.GetImageInfo()->GetWidth(), bk_image_.GetImageInfo()->GetHeight()};
+}
 
 void Control::SetPos(const UiRect& rc) {
   UiRect r = rc;

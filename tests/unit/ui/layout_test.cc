@@ -90,5 +90,16 @@ TEST(Layout, AutoContainersMeasureTheirChildren) {
   EXPECT_EQ(row->EstimateSize({1000, 1000}), (UiSize{40, 22}));
 }
 
+TEST(Layout, AutoControlTakesItsImagesSize) {
+  Control c;
+  c.SetAttribute(u"width", u"auto");
+  c.SetAttribute(u"height", u"auto");
+  EXPECT_EQ(c.EstimateSize({100, 100}), (UiSize{0, 0}));
+  c.SetAttribute(u"bkimage", u"file='missing.png' source='0,0,20,10'");
+  EXPECT_EQ(c.EstimateSize({100, 100}), (UiSize{20, 10}));
+  c.SetAttribute(u"bkimage", u"missing.png");  // cannot be decoded: no size
+  EXPECT_EQ(c.EstimateSize({100, 100}), (UiSize{0, 0}));
+}
+
 }  // namespace
 }  // namespace ui
