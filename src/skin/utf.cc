@@ -73,7 +73,34 @@ char32_t DecodeUtf8Char(const char* p, const char* end, size_t* length) {
   return cp;
 }
 
+namespace {
+
+// Length of the ASCII prefix of [p, end).
+size_t AsciiPrefix(const char* p, const char* end) {
+  const char* s = p;
+  while (end - s >= 8) {
+    uint64_t chunk;
+    memcpy(&chunk, s, 8);
+    if (chunk & 0x8080808080808080ull) break;
+    s += 8;
+  }
+  while (s < end && static_cast<unsigned char>(*s) < 0x80) ++s;
+  return static_cast<size_t>(s - p);
+}
+
+}  // namespace
+
 void AppendUtf8AsUtf16(std::string_view utf8, std::u16string* out, size_t max_units) {
+  // Fast path for all-ASCII text, the usual case in skin documents: one
+  // resize and a plain widening loop the compiler vectorises.
+  if (utf8.size() <= max_units && AsciiPrefix(utf8.data(), utf8.data() + utf8.size()) == utf8.size()) {
+    const size_t old_size = out->size();
+    out->resize(old_size + utf8.size());
+    char16_t* w = out->data() + old_size;
+    const auto* r = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size(); ++i) w[i] = r[i];
+    return;
+  }
   // Never more UTF-16 units than bytes: size the output once, write through a
   // pointer, and cut it to what was written.
   const size_t old_size = out->size();
