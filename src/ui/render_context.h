@@ -27,6 +27,14 @@ class RenderContext {
   // text_flags: the kit's DT_* style layout flags of label.h.
   virtual void DrawText(const UiRect& rc, const std::u16string& text, uint32_t argb,
                         const std::u16string& font_id, unsigned text_flags) = 0;
+  // A ring arc in the square, from start_deg (0 = twelve o'clock, clockwise
+  // positive) sweeping sweep_deg; a non-zero gradient_argb blends along it.
+  virtual void DrawArc(const UiRect&, double, double, int, uint32_t, uint32_t) {}
+  // An image file (absolute path) drawn centred in rc, turned by degrees.
+  virtual void DrawRotatedImage(const UiRect&, const std::u16string&, double) {}
+  // Clips what follows to rc until the matching PopClip.
+  virtual void PushClip(const UiRect&) {}
+  virtual void PopClip() {}
 };
 
 }  // namespace ui

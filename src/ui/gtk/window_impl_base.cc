@@ -1,0 +1,793 @@
+#include "ui/gtk/window_impl_base.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/string_util.h"
+#include "ui/gtk/key_translation.h"
+#include "ui/label.h"
+#include "ui/message_box.h"
+#include "ui/render_context_cairo.h"
+#include "ui/rich_edit.h"
+
+namespace ui {
+namespace {
+
+constexpr UINT HTCLIENT = 1;
+
+enum CursorKind { kCursorKindArrow, kCursorKindHand, kCursorKindIbeam, kCursorKindResizeBase };
+
+// Kit start-up on first window: pango text measuring and skin failures in a
+// message box.
+void StartGtkKit() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  InstallSkinMessageBox();
+  SetDefaultTextMeasurer(std::make_unique<PangoTextMeasurer>());
+}
+
+int64_t NowMs() { return g_get_monotonic_time() / 1000; }
+
+WPARAM MouseFlags(guint state) {
+  WPARAM w = 0;
+  if (state & GDK_BUTTON1_MASK) w |= MK_LBUTTON;
+  if (state & GDK_BUTTON3_MASK) w |= MK_RBUTTON;
+  if (state & GDK_BUTTON2_MASK) w |= MK_MBUTTON;
+  if (state & GDK_SHIFT_MASK) w |= MK_SHIFT;
+  if (state & GDK_CONTROL_MASK) w |= MK_CONTROL;
+  return w;
+}
+
+const char* CursorName(int kind) {
+  switch (kind) {
+    case kCursorKindHand: return "pointer";
+    case kCursorKindIbeam: return "text";
+    default: break;
+  }
+  if (kind >= kCursorKindResizeBase) {
+    int edges = kind - kCursorKindResizeBase;
+    bool l = edges & 1, t = edges & 2, r = edges & 4, b = edges & 8;
+    if ((l && t) || (r && b)) return "nwse-resize";
+    if ((r && t) || (l && b)) return "nesw-resize";
+    if (l || r) return "ew-resize";
+    return "ns-resize";
+  }
+  return "default";
+}
+
+bool IsButtonKind(Control* c) {
+  return dynamic_cast<ButtonTemplate<Control>*>(c) || dynamic_cast<ButtonTemplate<Box>*>(c) ||
+         dynamic_cast<RichEdit*>(c);
+}
+
+}  // namespace
+
+// The GTK signal handlers, with access to the window's internals.
+struct WindowImplBaseGtk {
+  static UiPoint ClientPoint(WindowImplBase* w, double x_root, double y_root) {
+    return {static_cast<int>(std::floor(x_root)) - w->rect_.left, static_cast<int>(std::floor(y_root)) - w->rect_.top};
+  }
+
+  static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    static_cast<WindowImplBase*>(data)->OnDraw(cr);
+    return FALSE;  // the host container's children are drawn on top
+  }
+
+  static gboolean ButtonPress(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS) return TRUE;
+    bool dbl = e->type == GDK_2BUTTON_PRESS;
+    UINT msg;
+    WPARAM flags = MouseFlags(e->state);
+    switch (e->button) {
+      case 1: msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN; flags |= MK_LBUTTON; break;
+      case 2: msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN; flags |= MK_MBUTTON; break;
+      case 3: msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN; flags |= MK_RBUTTON; break;
+      default: return TRUE;
+    }
+    UiPoint p = ClientPoint(w, e->x_root, e->y_root);
+    w->SendMessage(msg, flags, MakeLParam(p.x, p.y));
+    return TRUE;
+  }
+
+  static gboolean ButtonRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    UINT msg;
+    WPARAM flags = MouseFlags(e->state);
+    switch (e->button) {
+      case 1: msg = WM_LBUTTONUP; flags &= ~MK_LBUTTON; break;
+      case 2: msg = WM_MBUTTONUP; flags &= ~MK_MBUTTON; break;
+      case 3: msg = WM_RBUTTONUP; flags &= ~MK_RBUTTON; break;
+      default: return TRUE;
+    }
+    UiPoint p = ClientPoint(w, e->x_root, e->y_root);
+    w->SendMessage(msg, flags, MakeLParam(p.x, p.y));
+    return TRUE;
+  }
+
+  static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    UiPoint p = ClientPoint(w, e->x_root, e->y_root);
+    auto alive = w->GetWeakFlag();
+    w->SendMessage(WM_MOUSEMOVE, MouseFlags(e->state), MakeLParam(p.x, p.y));
+    if (!alive.expired()) w->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(w->handle_), MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+    return TRUE;
+  }
+
+  static gboolean Leave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+    // Crossing into a child widget (a browser view) also leaves the kit's area.
+    if (e->mode == GDK_CROSSING_GRAB || e->mode == GDK_CROSSING_UNGRAB) return FALSE;
+    static_cast<WindowImplBase*>(data)->SendMessage(WM_MOUSELEAVE, 0, 0);
+    return FALSE;
+  }
+
+  static gboolean Scroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    int delta = 0;
+    switch (e->direction) {
+      case GDK_SCROLL_UP: delta = WHEEL_DELTA; break;
+      case GDK_SCROLL_DOWN: delta = -WHEEL_DELTA; break;
+      case GDK_SCROLL_SMOOTH: delta = static_cast<int>(std::lround(-e->delta_y * WHEEL_DELTA)); break;
+      default: return TRUE;
+    }
+    if (delta == 0) return TRUE;
+    WPARAM wp = (static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) | MouseFlags(e->state);
+    // The wheel message carries screen coordinates.
+    w->SendMessage(WM_MOUSEWHEEL, wp,
+                   MakeLParam(static_cast<int>(std::floor(e->x_root)), static_cast<int>(std::floor(e->y_root))));
+    return TRUE;
+  }
+
+  static gboolean Key(GtkWidget*, GdkEventKey* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    bool down = e->type == GDK_KEY_PRESS;
+    KeyMessage km = TranslateKeyEvent(e->keyval, e->hardware_keycode, e->state, down);
+    if (km.vk == 0) return FALSE;
+    UpdateKeyState(km.vk, e->keyval, e->state, down);
+    auto alive = w->GetWeakFlag();
+    w->SendMessage(km.message, km.vk, km.lparam);
+    if (down && !alive.expired()) {
+      for (char16_t ch : km.chars) {
+        if (alive.expired()) break;
+        w->SendMessage(km.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, ch, km.lparam);
+      }
+    }
+    return TRUE;
+  }
+
+  static gboolean Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    bool in = e->in != 0;
+    if (w->active_ == in) return FALSE;
+    w->active_ = in;
+    w->SendMessage(WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
+    return FALSE;
+  }
+
+  static gboolean Configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    int x = e->x, y = e->y;
+    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_get_origin(gw, &x, &y);
+    bool moved = x != w->rect_.left || y != w->rect_.top;
+    bool sized = e->width != w->rect_.Width() || e->height != w->rect_.Height();
+    w->rect_ = {x, y, x + e->width, y + e->height};
+    if (sized) {
+      w->Window::Resize(e->width, e->height);
+      w->ApplyRoundCorner();
+    }
+    auto alive = w->GetWeakFlag();
+    if (moved) w->SendMoveMessage();
+    if (sized && !alive.expired()) w->SendSizeMessage();
+    if ((moved || sized) && !alive.expired()) w->OnWindowPlacementChanged();
+    return FALSE;
+  }
+
+  static gboolean WindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+    auto* w = static_cast<WindowImplBase*>(data);
+    if (!(e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
+    bool iconified = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (iconified == w->IsMinimized()) return FALSE;
+    // Minimised or brought back by the desktop.
+    bool was_max = w->IsMaximized();
+    if (iconified) w->Window::Minimize();
+    else {
+      w->Window::Restore();
+      if (was_max) w->Window::Maximize();
+    }
+    w->reported_size_ = {-1, -1};
+    w->SendSizeMessage();
+    return FALSE;
+  }
+
+  static gboolean Delete(GtkWidget*, GdkEvent*, gpointer data) {
+    // The desktop's close: the kit's WM_CLOSE handling decides.
+    static_cast<WindowImplBase*>(data)->SendMessage(WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+
+  static gboolean GrabBroken(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<WindowImplBase*>(data)->SendMessage(WM_CAPTURECHANGED, 0, 0);
+    return FALSE;
+  }
+
+  static void Destroy(GtkWidget*, gpointer data) { static_cast<WindowImplBase*>(data)->OnDestroyed(); }
+};
+
+WindowImplBase::WindowImplBase() : input_(this) {}
+
+WindowImplBase::~WindowImplBase() {
+  if (frame_timer_) g_source_remove(frame_timer_);
+  if (handle_) UnregisterMessageTarget(handle_);
+  if (gtk_window_ && !destroyed_) {
+    // Deleted while its window still exists: the window goes without calling back.
+    g_signal_handlers_disconnect_by_data(gtk_window_, this);
+    gtk_widget_destroy(gtk_window_);
+  }
+}
+
+WindowImplBase* WindowImplBase::FromHandle(WindowHandle handle) {
+  return dynamic_cast<WindowImplBase*>(FindMessageTarget(handle));
+}
+
+WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& name, uint32_t style, uint32_t,
+                                    bool layered, const UiRect& rc) {
+  if (gtk_window_ || destroyed_) return handle_;
+  StartGtkKit();
+  created_ms_ = NowMs();
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_ = window;
+  const std::string class_name = base::UTF16ToUTF8(GetWindowClassName());
+  gtk_widget_set_name(window, class_name.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), class_name.c_str());
+  // The kit draws its own caption from the document.
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_widget_set_app_paintable(window, TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (layered && gdk_screen_is_composited(screen)) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(window, visual);
+      rgba_ = true;
+    }
+  }
+  host_ = gtk_fixed_new();
+  handle_ = host_;
+  gtk_container_add(GTK_CONTAINER(window), host_);
+  gtk_widget_show(host_);
+  gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK |
+                                    GDK_STRUCTURE_MASK);
+  g_signal_connect(window, "draw", G_CALLBACK(WindowImplBaseGtk::Draw), this);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(WindowImplBaseGtk::ButtonPress), this);
+  g_signal_connect(window, "button-release-event", G_CALLBACK(WindowImplBaseGtk::ButtonRelease), this);
+  g_signal_connect(window, "motion-notify-event", G_CALLBACK(WindowImplBaseGtk::Motion), this);
+  g_signal_connect(window, "leave-notify-event", G_CALLBACK(WindowImplBaseGtk::Leave), this);
+  g_signal_connect(window, "scroll-event", G_CALLBACK(WindowImplBaseGtk::Scroll), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(WindowImplBaseGtk::Key), this);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(WindowImplBaseGtk::Key), this);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(WindowImplBaseGtk::Focus), this);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(WindowImplBaseGtk::Focus), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(WindowImplBaseGtk::Configure), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(WindowImplBaseGtk::WindowState), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(WindowImplBaseGtk::Delete), this);
+  g_signal_connect(window, "grab-broken-event", G_CALLBACK(WindowImplBaseGtk::GrabBroken), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(WindowImplBaseGtk::Destroy), this);
+  RegisterMessageTarget(handle_, this);
+
+  owner_ = parent;
+  if (WindowImplBase* owner = FromHandle(parent); owner && owner->gtk_window_)
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(owner->gtk_window_));
+  else if (parent && GTK_IS_WIDGET(parent))
+    if (GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(parent)); top && GTK_IS_WINDOW(top))
+      gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(top));
+  SetTitle(name);
+  rect_ = {0, 0, 1, 1};
+  if (!rc.IsEmpty()) {
+    rect_ = rc;
+    gtk_window_move(GTK_WINDOW(window), rc.left, rc.top);
+    Resize(rc.Width(), rc.Height());
+  }
+  gtk_widget_realize(window);
+
+  // Built from the document while "being created": a show or hide from
+  // InitWindow decides whether WS_VISIBLE still shows the window afterwards.
+  creating_ = true;
+  visible_ = (style & WS_VISIBLE) != 0;
+  pending_focus_ = true;
+  bool built = CreateFromDocument();
+  creating_ = false;
+  if (!built) {
+    // The object is kept (the caller may still hold it); only the window goes.
+    DestroyWindow();
+    return nullptr;
+  }
+  if (style & WS_MAXIMIZE) Maximize();
+  if (visible_) {
+    visible_ = false;
+    ShowWindow(true, pending_focus_);
+  }
+  return handle_;
+}
+
+LRESULT WindowImplBase::SendMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!gtk_window_ || destroyed_) return 0;
+  return HandleMessage(msg, wparam, lparam);
+}
+
+LRESULT WindowImplBase::OnPostedMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  return SendMessage(msg, wparam, lparam);
+}
+
+LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  return HandleKitMessage(msg, wparam, lparam);
+}
+
+LRESULT WindowImplBase::OnClose(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  return 0;
+}
+
+void WindowImplBase::OnFinalMessage(WindowHandle) { delete this; }
+
+void WindowImplBase::AddMessageFilter(IUIMessageFilter* filter) {
+  if (filter && std::find(filters_.begin(), filters_.end(), filter) == filters_.end()) filters_.push_back(filter);
+}
+
+void WindowImplBase::RemoveMessageFilter(IUIMessageFilter* filter) {
+  filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+}
+
+bool WindowImplBase::IsCaptured() const { return input_.IsCaptured() || dragging_ || resize_edges_ != 0; }
+
+UiRect WindowImplBase::ContentRect() const {
+  UiRect rc{0, 0, rect_.Width(), rect_.Height()};
+  if (IsShadowAttached()) rc.Deflate(GetShadowCorner());
+  return rc;
+}
+
+int WindowImplBase::HitSizeBox(UiPoint p) const {
+  if (IsMaximized()) return 0;
+  const UiRect& box = GetSizeBox();
+  UiRect c = ContentRect();
+  if (!c.Contains(p)) return 0;
+  int edges = 0;
+  if (box.left > 0 && p.x < c.left + box.left) edges |= 1;
+  if (box.top > 0 && p.y < c.top + box.top) edges |= 2;
+  if (box.right > 0 && p.x >= c.right - box.right) edges |= 4;
+  if (box.bottom > 0 && p.y >= c.bottom - box.bottom) edges |= 8;
+  return edges;
+}
+
+bool WindowImplBase::HitCaption(UiPoint p, Control* hit) const {
+  const UiRect& cap = GetCaptionRect();
+  UiRect c = ContentRect();
+  UiRect area{c.left + cap.left, c.top + cap.top, c.right - cap.right, c.top + cap.bottom};
+  if (!area.Contains(p)) return false;
+  return !IsButtonKind(hit);
+}
+
+LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // Filters first (the off-screen browser control's input forwarding).
+  if (!filters_.empty()) {
+    std::vector<IUIMessageFilter*> filters = filters_;
+    auto alive = GetWeakFlag();
+    for (IUIMessageFilter* f : filters) {
+      if (std::find(filters_.begin(), filters_.end(), f) == filters_.end()) continue;
+      bool handled = false;
+      LRESULT r = f->MessageHandler(msg, wparam, lparam, handled);
+      if (alive.expired()) return r;
+      if (handled) return r;
+    }
+  }
+  const UiPoint p{GetXLParam(lparam), GetYLParam(lparam)};
+  switch (msg) {
+    case WM_CLOSE: {
+      bool handled = false;
+      LRESULT r = OnClose(msg, wparam, lparam, handled);
+      if (!handled) DestroyWindow();
+      return r;
+    }
+    case WM_MOUSEMOVE: {
+      if (dragging_ || resize_edges_) {
+        UiPoint screen{rect_.left + p.x, rect_.top + p.y};
+        int dx = screen.x - drag_start_.x, dy = screen.y - drag_start_.y;
+        UiRect r = drag_rect_;
+        if (dragging_) {
+          r.Offset(dx, dy);
+          MoveResizeWindow(r, true, false);
+        } else {
+          UiSize mn = GetMinInfo(), mx = GetMaxInfo();
+          int min_w = std::max(1, mn.cx), min_h = std::max(1, mn.cy);
+          int max_w = mx.cx > 0 ? mx.cx : 1 << 20, max_h = mx.cy > 0 ? mx.cy : 1 << 20;
+          if (resize_edges_ & 1) r.left = std::clamp(r.left + dx, r.right - max_w, r.right - min_w);
+          if (resize_edges_ & 4) r.right = std::clamp(r.right + dx, r.left + min_w, r.left + max_w);
+          if (resize_edges_ & 2) r.top = std::clamp(r.top + dy, r.bottom - max_h, r.bottom - min_h);
+          if (resize_edges_ & 8) r.bottom = std::clamp(r.bottom + dy, r.top + min_h, r.top + max_h);
+          MoveResizeWindow(r, true, true);
+        }
+        return 0;
+      }
+      input_.MouseMove(p);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (int edges = HitSizeBox(p)) {
+        resize_edges_ = edges;
+        drag_start_ = {rect_.left + p.x, rect_.top + p.y};
+        drag_rect_ = rect_;
+        return 0;
+      }
+      Control* hit = input_.FindControlAt(p);
+      if (HitCaption(p, hit)) {
+        if (msg == WM_LBUTTONDBLCLK) return 0;
+        if (!IsMaximized()) {
+          dragging_ = true;
+          drag_start_ = {rect_.left + p.x, rect_.top + p.y};
+          drag_rect_ = rect_;
+        }
+        return 0;
+      }
+      input_.MouseDown(p, WindowInput::kLeft, msg == WM_LBUTTONDBLCLK);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (dragging_ || resize_edges_) {
+        dragging_ = false;
+        resize_edges_ = 0;
+        return 0;
+      }
+      input_.MouseUp(p, WindowInput::kLeft);
+      return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      input_.MouseDown(p, WindowInput::kRight, msg == WM_RBUTTONDBLCLK);
+      return 0;
+    case WM_MBUTTONDOWN:
+      input_.MouseDown(p, WindowInput::kMiddle, false);
+      return 0;
+    case WM_RBUTTONUP:
+      input_.MouseUp(p, WindowInput::kRight);
+      return 0;
+    case WM_MOUSELEAVE:
+      if (!dragging_ && !resize_edges_) input_.MouseLeave();
+      return 0;
+    case WM_MOUSEWHEEL:
+      input_.MouseWheel({p.x - rect_.left, p.y - rect_.top}, GetWheelDelta(wparam));
+      return 0;
+    case WM_SETCURSOR:
+      if (LowWord(static_cast<uint64_t>(lparam)) == HTCLIENT) {
+        int x = 0, y = 0;
+        if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) {
+          GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw)));
+          if (pointer) gdk_window_get_device_position(gw, pointer, &x, &y, nullptr);
+        }
+        UpdateCursor({x, y});
+      }
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      int64_t mods = 0;
+      if (GetKeyState(VK_SHIFT) & 0x8000) mods |= RichEdit::kModifierShift;
+      if (GetKeyState(VK_CONTROL) & 0x8000) mods |= RichEdit::kModifierControl;
+      input_.KeyDown(static_cast<unsigned>(wparam), mods);
+      return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      input_.KeyUp(static_cast<unsigned>(wparam), 0);
+      return 0;
+    case WM_CHAR:
+      input_.Char(static_cast<char16_t>(wparam));
+      return 0;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      dragging_ = false;
+      resize_edges_ = 0;
+      input_.CancelMode();
+      return 0;
+    case WM_ACTIVATE:
+      if (LowWord(wparam) == WA_INACTIVE) {
+        dragging_ = false;
+        resize_edges_ = 0;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void WindowImplBase::UpdateCursor(UiPoint p) {
+  int kind = kCursorKindArrow;
+  if (int edges = HitSizeBox(p)) {
+    kind = kCursorKindResizeBase + edges;
+  } else if (Control* hot = input_.GetHot()) {
+    kind = hot->GetCursorType() == kCursorHand ? kCursorKindHand
+           : hot->GetCursorType() == kCursorHandIbeam ? kCursorKindIbeam
+                                                     : kCursorKindArrow;
+  }
+  if (kind == cursor_kind_) return;
+  cursor_kind_ = kind;
+  GdkWindow* gw = gtk_widget_get_window(gtk_window_);
+  if (!gw) return;
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gw), CursorName(kind));
+  gdk_window_set_cursor(gw, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+void WindowImplBase::Close(UINT result) {
+  if (!handle_ || destroyed_) return;
+  close_result_ = result;
+  PostMessage(WM_CLOSE, 0, 0);
+}
+
+void WindowImplBase::DestroyWindow() {
+  if (!gtk_window_ || destroyed_) return;
+  OnWindowDestroying();
+  Window::Close();  // the root's "windowclose" event
+  if (gtk_window_ && !destroyed_) gtk_widget_destroy(gtk_window_);
+}
+
+void WindowImplBase::OnDestroyed() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  visible_ = false;
+  HandleMessage(WM_DESTROY, 0, 0);
+  UnregisterMessageTarget(handle_);
+  if (frame_timer_) {
+    g_source_remove(frame_timer_);
+    frame_timer_ = 0;
+  }
+  WindowHandle handle = handle_;
+  gtk_window_ = nullptr;
+  host_ = nullptr;
+  // Deleted on a later turn: the destruction may run inside this object's own handlers.
+  auto weak = GetWeakFlag();
+  struct Final {
+    WindowImplBase* window;
+    std::weak_ptr<base::WeakFlag> alive;
+    WindowHandle handle;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* f = static_cast<Final*>(data);
+        if (!f->alive.expired()) f->window->OnFinalMessage(f->handle);
+        return G_SOURCE_REMOVE;
+      },
+      new Final{this, weak, handle}, [](gpointer data) { delete static_cast<Final*>(data); });
+}
+
+void WindowImplBase::ShowWindow(bool show, bool take_focus) {
+  if (creating_) {
+    visible_ = show;
+    pending_focus_ = take_focus;
+    return;
+  }
+  if (!gtk_window_ || destroyed_) return;
+  if (show) {
+    GtkWindow* w = GTK_WINDOW(gtk_window_);
+    gtk_window_move(w, rect_.left, rect_.top);
+    gtk_window_set_focus_on_map(w, take_focus);
+    gtk_window_set_accept_focus(w, TRUE);
+    bool was = visible_;
+    visible_ = true;
+    gtk_widget_show(gtk_window_);
+    if (take_focus) gtk_window_present(w);
+    gtk_window_set_focus_on_map(w, TRUE);
+    if (!was) OnWindowPlacementChanged();
+  } else {
+    if (!visible_) return;
+    visible_ = false;
+    input_.CancelMode();
+    dragging_ = false;
+    resize_edges_ = 0;
+    gtk_widget_hide(gtk_window_);
+    OnWindowPlacementChanged();
+  }
+}
+
+void WindowImplBase::CenterWindow() {
+  if (!gtk_window_) return;
+  UiRect area = GetMonitorWorkArea();
+  if (WindowImplBase* owner = FromHandle(owner_); owner && owner->IsWindowVisible()) area = owner->GetWindowRect();
+  int w = rect_.Width(), h = rect_.Height();
+  int x = area.left + (area.Width() - w) / 2;
+  int y = area.top + (area.Height() - h) / 2;
+  // Keep the window on the work area.
+  UiRect work = GetMonitorWorkArea();
+  x = std::max(work.left, std::min(x, work.right - w));
+  y = std::max(work.top, std::min(y, work.bottom - h));
+  MoveResizeWindow({x, y, x + w, y + h}, true, false);
+}
+
+void WindowImplBase::SetPos(const UiRect& rc, bool, UINT flags, WindowHandle insert_after, bool) {
+  if (!gtk_window_ || destroyed_) return;
+  if (flags & SWP_HIDEWINDOW) ShowWindow(false, false);
+  MoveResizeWindow(rc, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
+  if (flags & SWP_SHOWWINDOW) ShowWindow(true, !(flags & SWP_NOACTIVATE));
+  if (!(flags & SWP_NOZORDER)) {
+    GdkWindow* mine = gtk_widget_get_window(gtk_window_);
+    WindowImplBase* other = FromHandle(insert_after);
+    GdkWindow* theirs = other && other->gtk_window_ ? gtk_widget_get_window(other->gtk_window_) : nullptr;
+    if (mine && theirs) gdk_window_restack(mine, theirs, FALSE);
+    else if (mine && !insert_after && visible_) gdk_window_raise(mine);
+  }
+}
+
+void WindowImplBase::MoveResizeWindow(const UiRect& rc, bool move, bool size) {
+  if (!gtk_window_ || destroyed_) return;
+  UiRect r = rect_;
+  if (move) {
+    r = {rc.left, rc.top, rc.left + rect_.Width(), rc.top + rect_.Height()};
+    gtk_window_move(GTK_WINDOW(gtk_window_), rc.left, rc.top);
+  }
+  rect_ = r;
+  auto alive = GetWeakFlag();
+  if (move) SendMoveMessage();
+  if (alive.expired()) return;
+  if (size) Resize(rc.Width(), rc.Height());
+  if (!alive.expired()) OnWindowPlacementChanged();
+}
+
+void WindowImplBase::Resize(int width, int height) {
+  // GTK windows are at least one pixel; the kit's own size keeps the request.
+  Window::Resize(width, height);
+  if (!gtk_window_ || destroyed_) return;
+  int w = std::max(1, width), h = std::max(1, height);
+  gtk_window_resize(GTK_WINDOW(gtk_window_), w, h);
+  rect_.right = rect_.left + w;
+  rect_.bottom = rect_.top + h;
+  ApplyRoundCorner();
+  gtk_widget_queue_draw(gtk_window_);
+  SendSizeMessage();
+}
+
+void WindowImplBase::SendSizeMessage() {
+  UiSize s{rect_.Width(), rect_.Height()};
+  if (IsMinimized()) s = {0, 0};
+  if (s == reported_size_) return;
+  reported_size_ = s;
+  WPARAM type = IsMinimized() ? SIZE_MINIMIZED : IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  SendMessage(WM_SIZE, type, MakeLParam(s.cx, s.cy));
+}
+
+void WindowImplBase::SendMoveMessage() {
+  UiPoint pos{rect_.left, rect_.top};
+  if (pos == reported_pos_) return;
+  reported_pos_ = pos;
+  SendMessage(WM_MOVE, 0, MakeLParam(pos.x, pos.y));
+}
+
+void WindowImplBase::ApplyRoundCorner() {
+  if (!gtk_window_ || IsMinimized()) return;
+  UiSize round = GetRoundCorner();
+  if (round.cx <= 0 || round.cy <= 0) return;
+  const int w = rect_.Width(), h = rect_.Height();
+  const double rx = round.cx / 2.0, ry = round.cy / 2.0;
+  cairo_region_t* region = cairo_region_create();
+  // Rows within the corner ellipses are cut at both ends; the middle is whole.
+  int corner_rows = std::min(static_cast<int>(std::ceil(ry)), h / 2);
+  for (int y = 0; y < corner_rows; ++y) {
+    double dy = (ry - y - 0.5) / ry;
+    int inset = static_cast<int>(std::lround(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy))));
+    cairo_rectangle_int_t top{inset, y, std::max(0, w - 2 * inset), 1};
+    cairo_rectangle_int_t bottom{inset, h - 1 - y, std::max(0, w - 2 * inset), 1};
+    cairo_region_union_rectangle(region, &top);
+    cairo_region_union_rectangle(region, &bottom);
+  }
+  cairo_rectangle_int_t middle{0, corner_rows, w, std::max(0, h - 2 * corner_rows)};
+  cairo_region_union_rectangle(region, &middle);
+  gtk_widget_shape_combine_region(gtk_window_, region);
+  cairo_region_destroy(region);
+}
+
+void WindowImplBase::SetTitle(const std::u16string& title) {
+  Window::SetTitle(title);
+  if (gtk_window_) gtk_window_set_title(GTK_WINDOW(gtk_window_), base::UTF16ToUTF8(title).c_str());
+}
+
+void WindowImplBase::Minimize() {
+  if (!gtk_window_ || IsMinimized()) return;
+  bool was_max = IsMaximized();
+  Window::Minimize();
+  if (was_max) Window::Maximize();
+  Window::Minimize();
+  gtk_window_iconify(GTK_WINDOW(gtk_window_));
+  input_.CancelMode();
+  SendSizeMessage();
+}
+
+void WindowImplBase::Maximize() {
+  if (!gtk_window_) return;
+  if (IsMinimized()) {
+    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    Window::Restore();
+  }
+  if (IsMaximized()) {
+    SendSizeMessage();
+    return;
+  }
+  restore_rect_ = rect_;
+  Window::Maximize();
+  // The kit fills the work area itself, so it works with or without a window manager.
+  MoveResizeWindow(GetMonitorWorkArea(), true, true);
+  reported_size_ = {-1, -1};
+  SendSizeMessage();
+}
+
+void WindowImplBase::Restore() {
+  if (!gtk_window_) return;
+  if (IsMinimized()) {
+    bool was_max = IsMaximized();
+    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    Window::Restore();
+    if (was_max) Window::Maximize();
+    reported_size_ = {-1, -1};
+    SendSizeMessage();
+    return;
+  }
+  if (!IsMaximized()) return;
+  Window::Restore();
+  if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
+  reported_size_ = {-1, -1};
+  SendSizeMessage();
+}
+
+void WindowImplBase::Invalidate(const UiRect& rc) {
+  Window::Invalidate(rc);
+  if (!gtk_window_ || destroyed_ || rc.IsEmpty()) return;
+  gtk_widget_queue_draw_area(gtk_window_, rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+void WindowImplBase::NeedUpdate() {
+  Window::NeedUpdate();
+  if (gtk_window_ && !destroyed_) gtk_widget_queue_draw(gtk_window_);
+}
+
+UiRect WindowImplBase::GetMonitorWorkArea() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Window::GetMonitorWorkArea();
+  GdkMonitor* monitor = nullptr;
+  if (gtk_window_)
+    if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) monitor = gdk_display_get_monitor_at_window(display, gw);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return Window::GetMonitorWorkArea();
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+void WindowImplBase::OnDraw(cairo_t* cr) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  UiRect clip{static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+              static_cast<int>(std::ceil(y2))};
+  {
+    CairoSaver save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // Without per-pixel alpha the unpainted parts are black, as on a plain window.
+    cairo_set_source_rgba(cr, 0, 0, 0, rgba_ ? 0 : 1);
+    cairo_paint(cr);
+  }
+  int next = PaintWindow(*this, cr, clip, NowMs() - created_ms_);
+  ++paint_count_;
+  // Animated images ask for their next frame.
+  if (next >= 0 && !frame_timer_) {
+    frame_timer_ = g_timeout_add(
+        std::max(10, next),
+        [](gpointer data) -> gboolean {
+          auto* w = static_cast<WindowImplBase*>(data);
+          w->frame_timer_ = 0;
+          if (w->gtk_window_) gtk_widget_queue_draw(w->gtk_window_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+}
+
+}  // namespace ui

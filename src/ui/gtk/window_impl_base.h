@@ -1,0 +1,176 @@
+#pragma once
+// ui::WindowImplBase, the kit's real window on GTK 3: a borderless GtkWindow
+// whose whole area is painted by the window's controls (the document's
+// "caption" area drags it, its "sizebox" borders resize it), with a GtkFixed
+// on top in which native child widgets (browser views) are placed at a
+// control's rectangle. The GtkFixed is the window handle.
+//
+// Windows derive from it and override the hooks: class name, skin folder and
+// file, InitWindow, CreateControl, the message hook HandleMessage and the close
+// hook OnClose. Every message (translated GDK events, posted messages) goes
+// to HandleMessage; the base version is the kit's own handling, which first
+// offers the message to the registered filters. A hook that overrides
+// HandleMessage passes the message on and returns the kit's result.
+//
+// Window objects live on the heap: the kit deletes the object after its
+// window has been destroyed (OnFinalMessage).
+//
+//   class Launcher : public ui::WindowImplBase {
+//     std::u16string GetWindowClassName() const override { return u"Game_start"; }
+//     std::u16string GetSkinFolder() override { return u"cef"; }
+//     std::u16string GetSkinFile() override { return u"basic.xml"; }
+//   };
+//   auto* w = new Launcher;
+//   w->Create(nullptr, u"Game_start", ui::WS_CAPTION | ui::WS_SYSMENU, 0);
+//   w->CenterWindow();
+//   w->ShowWindow(true, true);
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/window.h"
+#include "ui/window_input.h"
+#include "ui/window_message.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo cairo_t;
+typedef union _GdkEvent GdkEvent;
+
+namespace ui {
+
+// Sees a window's messages before the kit handles them; handled = true keeps
+// the kit from handling the message, which then returns the filter's result.
+class IUIMessageFilter {
+ public:
+  virtual ~IUIMessageFilter() = default;
+  virtual LRESULT MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) = 0;
+};
+
+class WindowImplBase : public Window, public MessageTarget {
+ public:
+  WindowImplBase();
+  ~WindowImplBase() override;
+
+  // ---- Hooks -----------------------------------------------------------------
+  // The window class name (kept as the GTK window role and widget name).
+  virtual std::u16string GetWindowClassName() const { return u"MorvaneWindow"; }
+  // The message hook; the base version is the kit's handling.
+  virtual LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  // The close hook, run for WM_CLOSE; handled = true keeps the window.
+  virtual LRESULT OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
+  // Runs after the window has been destroyed; deletes the object.
+  virtual void OnFinalMessage(WindowHandle handle);
+
+  // ---- Window operations -------------------------------------------------
+  // Creates the window and builds it from its document. parent is the owner;
+  // name the initial window text; style the WS_* flags (WS_VISIBLE shows it
+  // after creation, WS_MAXIMIZE maximises it; the caption is always the
+  // kit's own); layered asks for a per-pixel alpha window where the screen
+  // composites. rc, when not empty, is the initial place. Returns the handle,
+  // or nullptr when the document cannot be read (the failure was shown; the
+  // object then stays alive with no window, every operation doing nothing).
+  WindowHandle Create(WindowHandle parent, const std::u16string& name, uint32_t style, uint32_t ex_style,
+                      bool layered = true, const UiRect& rc = {});
+  WindowHandle GetHWND() const { return handle_; }
+  GtkWidget* GetGtkWindow() const { return gtk_window_; }
+  // The container native child widgets go in (the same widget as the handle).
+  GtkWidget* GetHostContainer() const { return host_; }
+
+  // Posts WM_CLOSE; the close hook then runs and the window is destroyed.
+  void Close(UINT result);
+  void Close() override { Close(1); }
+  UINT GetCloseResult() const { return close_result_; }
+  void ShowWindow(bool show = true, bool take_focus = true);
+  // Centres on the owner, else on the work area of the window's monitor.
+  void CenterWindow();
+  // rc in screen coordinates; flags SWP_*; insert_after: the window this one
+  // goes below (nullptr: the top). DPI scaling is off in this kit, and
+  // content_rect (the shadow flag) uses rc unchanged as well.
+  void SetPos(const UiRect& rc, bool need_dpi_scale, UINT flags, WindowHandle insert_after = nullptr,
+              bool content_rect = false);
+  // The window's rectangle in screen coordinates.
+  UiRect GetWindowRect() const { return rect_; }
+  bool IsWindowVisible() const { return visible_; }
+  void SetWindowText(const std::u16string& text) { SetTitle(text); }
+  void SetTitle(const std::u16string& title) override;
+  void Resize(int width, int height) override;
+  void Minimize() override;
+  void Maximize() override;
+  void Restore() override;
+  bool IsActive() const { return active_; }
+
+  // ---- Messages ----------------------------------------------------------------
+  // Runs the message now, through the hook.
+  LRESULT SendMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  bool PostMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return ui::PostMessage(handle_, msg, wparam, lparam); }
+  void AddMessageFilter(IUIMessageFilter* filter);
+  void RemoveMessageFilter(IUIMessageFilter* filter);
+  // True while the kit holds the mouse capture (a press on a control, a drag).
+  bool IsCaptured() const;
+  WindowInput& GetInput() { return input_; }
+  // The window of a handle, or nullptr.
+  static WindowImplBase* FromHandle(WindowHandle handle);
+
+  // ---- Services for controls -----------------------------------------------
+  void Invalidate(const UiRect& rc) override;
+  void NeedUpdate() override;
+  UiRect GetMonitorWorkArea() const override;
+  // Number of frames painted so far (tests and benchmarks wait on it).
+  uint64_t GetPaintCount() const { return paint_count_; }
+
+  LRESULT OnPostedMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ protected:
+  // The kit's own handling of a message, after the filters.
+  LRESULT HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  // Geometry or visibility changed (the shadow window follows).
+  virtual void OnWindowPlacementChanged() {}
+  // The window is about to be destroyed.
+  virtual void OnWindowDestroying() {}
+  bool IsCreating() const { return creating_; }
+
+ private:
+  friend struct WindowImplBaseGtk;
+  void DestroyWindow();
+  void MoveResizeWindow(const UiRect& rc, bool move, bool size);
+  void SendSizeMessage();
+  void SendMoveMessage();
+  void ApplyRoundCorner();
+  void UpdateCursor(UiPoint p);
+  // Which sizebox border p lies on: bit 1 left, 2 top, 4 right, 8 bottom; 0 none.
+  int HitSizeBox(UiPoint p) const;
+  bool HitCaption(UiPoint p, Control* hit) const;
+  UiRect ContentRect() const;
+  void OnDraw(cairo_t* cr);
+  void OnDestroyed();
+
+  GtkWidget* gtk_window_ = nullptr;
+  GtkWidget* host_ = nullptr;
+  WindowHandle handle_ = nullptr;
+  WindowHandle owner_ = nullptr;
+  WindowInput input_;
+  std::vector<IUIMessageFilter*> filters_;
+  UiRect rect_;
+  UiRect restore_rect_;
+  UINT close_result_ = 0;
+  bool creating_ = false;
+  bool visible_ = false;
+  bool pending_focus_ = true;
+  bool active_ = false;
+  bool rgba_ = false;
+  bool destroyed_ = false;
+  // Caption drag and sizebox resize in progress.
+  int resize_edges_ = 0;
+  bool dragging_ = false;
+  UiPoint drag_start_;  // screen point where the drag began
+  UiRect drag_rect_;    // the window's rectangle then
+  int cursor_kind_ = -1;
+  uint64_t paint_count_ = 0;
+  int64_t created_ms_ = 0;
+  unsigned frame_timer_ = 0;
+  UiSize reported_size_{-1, -1};
+  UiPoint reported_pos_{-100000, -100000};
+};
+
+}  // namespace ui
