@@ -301,6 +301,7 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   creating_ = false;
   if (!built) {
     // The object is kept (the caller may still hold it); only the window goes.
+    creation_failed_ = true;
     DestroyWindow();
     return nullptr;
   }
@@ -544,6 +545,7 @@ void WindowImplBase::OnDestroyed() {
   WindowHandle handle = handle_;
   gtk_window_ = nullptr;
   host_ = nullptr;
+  if (creation_failed_) return;
   // Deleted on a later turn: the destruction may run inside this object's own handlers.
   auto weak = GetWeakFlag();
   struct Final {

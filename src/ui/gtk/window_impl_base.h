@@ -160,6 +160,7 @@ class WindowImplBase : public Window, public MessageTarget {
   bool active_ = false;
   bool rgba_ = false;
   bool destroyed_ = false;
+  bool creation_failed_ = false;
   // Caption drag and sizebox resize in progress.
   int resize_edges_ = 0;
   bool dragging_ = false;
