@@ -220,6 +220,30 @@ void Slider::PaintStatusImage(RenderContext& ctx) {
 
 // ---- CircleProgress -------------------------------------------------------------------
 
+void CircleProgress::PaintStatusImage(RenderContext& ctx) {
+  Progress::PaintStatusImage(ctx);
+  if (!circular_) return;
+  // The largest square centred in the control.
+  UiRect rc = GetPos();
+  int side = std::min(rc.Width(), rc.Height());
+  UiRect square{rc.left + (rc.Width() - side) / 2, rc.top + (rc.Height() - side) / 2, 0, 0};
+  square.right = square.left + side;
+  square.bottom = square.top + side;
+  if (bg_color_ != 0) ctx.DrawArc(square, 0, 360, circle_width_, bg_color_, 0);
+  double sweep = GetSweepAngle() * (clockwise_ ? 1 : -1);
+  if (fg_color_ != 0 && sweep != 0) ctx.DrawArc(square, 0, sweep, circle_width_, fg_color_, gradient_color_);
+  std::u16string indicator = ResolveIndicatorPath();
+  if (!indicator.empty()) {
+    // At the arc's head on the ring, turned with it (a quarter turn in the arc's direction).
+    const double kPi = 3.14159265358979323846;
+    double angle = (sweep - 90) * kPi / 180.0;
+    double r = side / 2.0 - circle_width_ / 2.0;
+    int cx = static_cast<int>((square.left + square.right) / 2.0 + r * std::cos(angle));
+    int cy = static_cast<int>((square.top + square.bottom) / 2.0 + r * std::sin(angle));
+    ctx.DrawRotatedImage({cx - 1, cy - 1, cx + 1, cy + 1}, indicator, sweep + (clockwise_ ? 90 : -90));
+  }
+}
+
 double CircleProgress::GetSweepAngle() const {
   double range = GetPaintMax() - GetMinValue();
   return 360.0 * (GetPaintValue() - GetMinValue()) / range;

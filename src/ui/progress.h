@@ -102,6 +102,10 @@ class CircleProgress : public Progress {
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
 
+ protected:
+  // The progress parts, then the ring and the arc with its indicator.
+  void PaintStatusImage(RenderContext& ctx) override;
+
  private:
   bool circular_ = true;
   int circle_width_ = 1;

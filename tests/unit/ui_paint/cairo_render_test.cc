@@ -1,0 +1,205 @@
+// The cairo render context and control painting, checked pixel by pixel on
+// image surfaces.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/string_util.h"
+#include "skin/global_manager.h"
+#include "skin/image.h"
+#include "ui/box.h"
+#include "ui/control.h"
+#include "ui/label.h"
+#include "ui/progress.h"
+#include "ui/render_context_cairo.h"
+#include "ui/window.h"
+
+namespace ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A surface to paint on, read back as ARGB (cairo's premultiplied values are
+// exact for opaque pixels).
+class Canvas {
+ public:
+  Canvas(int w, int h) : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr_(cairo_create(surface_.get())) {}
+  cairo_t* cr() { return cr_.get(); }
+  uint32_t At(int x, int y) {
+    cairo_surface_flush(surface_.get());
+    auto* row = cairo_image_surface_get_data(surface_.get()) + y * cairo_image_surface_get_stride(surface_.get());
+    return reinterpret_cast<uint32_t*>(row)[x];
+  }
+  cairo_surface_t* surface() { return surface_.get(); }
+
+ private:
+  CairoSurfacePtr surface_;
+  CairoPtr cr_;
+};
+
+class PaintTest : public ::testing::Test {
+ protected:
+  static fs::path Dir() { return fs::path(MORVANE_BINARY_DIR) / "tests" / "ui_paint_theme"; }
+
+  static void SetUpTestSuite() {
+    fs::create_directories(Dir() / "win");
+    GlobalManager::SetResourcePath(base::UTF8ToUTF16(Dir().string() + "/"));
+    GlobalManager::AddTextColor(u"red", 0xFFFF0000);
+    GlobalManager::AddTextColor(u"blue", 0xFF0000FF);
+    GlobalManager::AddTextColor(u"white", 0xFFFFFFFF);
+    // A 30x30 image: a red 10-pixel frame around a blue middle.
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 30));
+    CairoPtr cr(cairo_create(s.get()));
+    cairo_set_source_rgb(cr.get(), 1, 0, 0);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 1);
+    cairo_rectangle(cr.get(), 10, 10, 10, 10);
+    cairo_fill(cr.get());
+    cairo_surface_write_to_png(s.get(), (Dir() / "win" / "frame.png").c_str());
+  }
+};
+
+TEST_F(PaintTest, NinePartImageKeepsCornersAndStretchesTheMiddle) {
+  Canvas c(100, 60);
+  CairoRenderContext ctx(c.cr(), u"win/");
+  Image image;
+  image.SetImageString(u"file='frame.png' corner='10,10,10,10'");
+  ASSERT_TRUE(ctx.DrawImage({0, 0, 100, 60}, image, {}, 255));
+  EXPECT_EQ(c.At(5, 5), 0xFFFF0000u);    // corner
+  EXPECT_EQ(c.At(50, 5), 0xFFFF0000u);   // top edge
+  EXPECT_EQ(c.At(50, 30), 0xFF0000FFu);  // middle, stretched
+  EXPECT_EQ(c.At(95, 55), 0xFFFF0000u);  // corner
+  EXPECT_EQ(c.At(15, 30), 0xFF0000FFu);  // the border stays 10 wide
+}
+
+TEST_F(PaintTest, KitModifierDestReplacesTheSkinsDestAndFadeAndAlphaCombine) {
+  Canvas c(100, 60);
+  CairoRenderContext ctx(c.cr(), u"win/");
+  Image image;
+  image.SetImageString(u"file='frame.png' dest='0,0,10,10' source='10,10,20,20'");
+  ASSERT_TRUE(ctx.DrawImage({10, 10, 90, 50}, image, u"destscale='false' dest='40,20,60,30'", 255));
+  EXPECT_EQ(c.At(55, 35), 0xFF0000FFu);  // inside the kit's dest, offset by the control
+  EXPECT_EQ(c.At(12, 12), 0u);           // the skin's own dest is not used
+
+  Canvas faded(10, 10);
+  CairoRenderContext fctx(faded.cr(), u"win/");
+  Image half;
+  half.SetImageString(u"file='frame.png' fade='300'");  // low 8 bits: 44
+  fctx.DrawImage({0, 0, 10, 10}, half, {}, 128);
+  uint32_t a = faded.At(1, 1) >> 24;
+  EXPECT_NEAR(static_cast<int>(a), 44 * 128 / 255, 2);
+}
+
+TEST_F(PaintTest, MissingImageFileDrawsNothing) {
+  Canvas c(10, 10);
+  CairoRenderContext ctx(c.cr(), u"win/");
+  Image image;
+  image.SetImageString(u"nothere.png");
+  EXPECT_FALSE(ctx.DrawImage({0, 0, 10, 10}, image, {}, 255));
+  EXPECT_EQ(c.At(5, 5), 0u);
+}
+
+TEST_F(PaintTest, TiledImageRepeatsInsteadOfStretching) {
+  Canvas c(90, 30);
+  CairoRenderContext ctx(c.cr(), u"win/");
+  Image image;
+  image.SetImageString(u"file='frame.png' xtiled='true'");
+  ctx.DrawImage({0, 0, 90, 30}, image, {}, 255);
+  // Every 30 pixels the blue middle comes again.
+  for (int x : {15, 45, 75}) EXPECT_EQ(c.At(x, 15), 0xFF0000FFu) << x;
+  for (int x : {5, 35, 65}) EXPECT_EQ(c.At(x, 15), 0xFFFF0000u) << x;
+}
+
+TEST_F(PaintTest, GradientRunsFromTopToBottom) {
+  Canvas c(10, 100);
+  CairoRenderContext ctx(c.cr(), {});
+  ctx.FillGradient({0, 0, 10, 100}, 0xFFFF0000, 0xFF0000FF);
+  EXPECT_GT((c.At(5, 2) >> 16) & 0xFF, 240u);
+  EXPECT_GT(c.At(5, 97) & 0xFF, 240u);
+}
+
+TEST_F(PaintTest, TextIsAlignedInItsRectangle) {
+  struct Case {
+    unsigned flags;
+    bool ink_left, ink_right, ink_top, ink_bottom;
+  } cases[] = {
+      {kTextSingleLine, true, false, true, false},
+      {kTextSingleLine | kTextRight | kTextBottom, false, true, false, true},
+      {kTextSingleLine | kTextCenter | kTextVCenter, false, false, false, false},
+  };
+  for (const Case& k : cases) {
+    Canvas c(300, 120);
+    CairoRenderContext ctx(c.cr(), {});
+    ctx.DrawText({0, 0, 300, 120}, u"MMMM", 0xFF000000, {}, k.flags);
+    // Where the ink lies: the corners' quarters of the surface.
+    auto ink_in = [&](int x0, int y0, int x1, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          if (c.At(x, y) >> 24) return true;
+      return false;
+    };
+    EXPECT_EQ(ink_in(0, 0, 60, 120), k.ink_left) << k.flags;
+    EXPECT_EQ(ink_in(240, 0, 300, 120), k.ink_right) << k.flags;
+    EXPECT_EQ(ink_in(0, 0, 300, 30), k.ink_top) << k.flags;
+    EXPECT_EQ(ink_in(0, 90, 300, 120), k.ink_bottom) << k.flags;
+  }
+}
+
+TEST_F(PaintTest, SingleLineTextWithoutEllipsisIsCutAtTheEdge) {
+  Canvas c(100, 30);
+  CairoRenderContext ctx(c.cr(), {});
+  ctx.PushClip({0, 0, 100, 30});
+  ctx.DrawText({0, 0, 50, 30}, u"MMMMMMMMMMMMMMMMMMMM", 0xFF000000, {}, kTextSingleLine);
+  ctx.PopClip();
+  for (int y = 0; y < 30; ++y)
+    for (int x = 50; x < 100; ++x) ASSERT_EQ(c.At(x, y) >> 24, 0u) << x << "," << y;
+}
+
+class PaintWindowTest : public PaintTest {};
+
+class DocWindow : public Window {
+ public:
+  explicit DocWindow(std::u16string xml) : xml_(std::move(xml)) {}
+  std::u16string GetSkinFile() override { return xml_; }
+
+ private:
+  std::u16string xml_;
+};
+
+TEST_F(PaintWindowTest, ControlsPaintBackgroundStateColourAndBorder) {
+  DocWindow w(uR"(<Window shadowattached="false" size="100,50">
+    <HBox bkcolor="white">
+      <Button name="b" width="40" height="20" normalcolor="red" hotcolor="blue" bordercolor="blue" bordersize="0,0,0,2"/>
+    </HBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  Canvas c(100, 50);
+  PaintWindow(w, c.cr(), {0, 0, 100, 50});
+  EXPECT_EQ(c.At(10, 5), 0xFFFF0000u);   // normal state colour
+  EXPECT_EQ(c.At(10, 19), 0xFF0000FFu);  // bottom border line only
+  EXPECT_EQ(c.At(60, 30), 0xFFFFFFFFu);  // the box behind
+  w.FindControl(u"b")->SetState(kControlStateHot);
+  Canvas hot(100, 50);
+  PaintWindow(w, hot.cr(), {0, 0, 100, 50});
+  EXPECT_EQ(hot.At(10, 5), 0xFF0000FFu);
+}
+
+TEST_F(PaintWindowTest, ProgressFillsItsValueAndCircleDrawsARing) {
+  DocWindow w(uR"(<Window shadowattached="false" size="100,100">
+    <VBox bkcolor="white">
+      <Progress name="p" width="100" height="10" value="25" progresscolor="red"/>
+      <CircleProgress name="c" width="80" height="80" value="50" circlewidth="6" bgcolor="blue" fgcolor="red"/>
+    </VBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  Canvas c(100, 100);
+  PaintWindow(w, c.cr(), {0, 0, 100, 100});
+  EXPECT_EQ(c.At(10, 5), 0xFFFF0000u);
+  EXPECT_EQ(c.At(60, 5), 0xFFFFFFFFu);
+  // Ring in the 80x80 square below: the right half is the arc (red), the left the ring (blue).
+  EXPECT_EQ(c.At(77, 50), 0xFFFF0000u);
+  EXPECT_EQ(c.At(3, 50), 0xFF0000FFu);
+}
+
+}  // namespace
+}  // namespace ui
