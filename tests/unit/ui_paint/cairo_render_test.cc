@@ -203,3 +203,10 @@ TEST_F(PaintWindowTest, ProgressFillsItsValueAndCircleDrawsARing) {
 
 }  // namespace
 }  // namespace ui
+
+// Fontconfig, pango and cairo keep process-wide font caches that they never
+// free; they are not leaks of the kit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libpango\nleak:libpangoft2\nleak:libpangocairo\nleak:libharfbuzz\n"
+         "leak:libcairo\nleak:libgobject\nleak:libglib\n";
+}
