@@ -1,5 +1,7 @@
 #include "ui/rich_edit.h"
 
+#include <algorithm>
+
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
@@ -161,6 +163,17 @@ void RichEdit::HandleMessage(const EventArgs& msg) {
     SendEvent(kEventTab);
     return;
   }
+  if (msg.type == kEventChar && IsEnabled() && msg.ch == 0x08) {
+    // Backspace removes the last character (both halves of a surrogate pair).
+    if (!read_only_ && !text_.empty()) {
+      size_t n = text_.size() >= 2 && text_.back() >= 0xDC00 && text_.back() <= 0xDFFF &&
+                         text_[text_.size() - 2] >= 0xD800 && text_[text_.size() - 2] <= 0xDBFF
+                     ? 2
+                     : 1;
+      SetText(text_.substr(0, text_.size() - n));
+    }
+    return;
+  }
   if (msg.type == kEventChar && IsEnabled()) {
     if (msg.ch == u'\t' && !want_tab_) return;
     if (msg.ch >= 0x20 || msg.ch == u'\t' || msg.ch == u'\r') InsertText(std::u16string(1, msg.ch == u'\r' ? u'\n' : msg.ch));
@@ -187,6 +200,15 @@ void RichEdit::PaintText(RenderContext& ctx) {
   }
   std::u16string shown = password_ ? std::u16string(text_.size(), u'*') : text_;
   ctx.DrawText(rc, shown, Control::ResolveColor(text_color_), font_id_, style);
+  // The caret stands after the text of a focused, editable single line.
+  if (IsFocused() && !read_only_ && !multi_line_ && !(align_ & (kTextCenter | kTextRight))) {
+    UiSize text = TextMeasurerOf(this)->MeasureText(shown.empty() ? u"|" : shown, font_id_, 0, true);
+    int x = std::min(rc.right - 1, rc.left + (shown.empty() ? 0 : text.cx));
+    int h = text.cy > 0 ? std::min(text.cy, rc.Height()) : rc.Height();
+    int top = (align_ & kTextVCenter) ? rc.top + (rc.Height() - h) / 2 : (align_ & kTextBottom) ? rc.bottom - h : rc.top;
+    uint32_t caret = Control::ResolveColor(caret_color_.empty() ? text_color_ : caret_color_);
+    ctx.FillRect({x, top, x + 1, top + h}, caret);
+  }
 }
 
 }  // namespace ui

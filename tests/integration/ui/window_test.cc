@@ -404,6 +404,11 @@ TEST_F(KitWindowTest, TypingGoesToTheFocusedEdit) {
   const Message* ch = window_->Last(WM_CHAR);
   ASSERT_NE(ch, nullptr);
   EXPECT_EQ(ch->wparam, static_cast<WPARAM>(u'!'));
+  SendKey(window_, GDK_KEY_BackSpace);
+  EXPECT_EQ(edit->GetText(), u"Hi");
+  // Ctrl held: a shortcut, not a character.
+  SendKey(window_, GDK_KEY_x, true, GDK_CONTROL_MASK);
+  EXPECT_EQ(edit->GetText(), u"Hi");
 }
 
 TEST_F(WindowTest, UnreadableDocumentFailsCreationWithoutDeletingTheObject) {
