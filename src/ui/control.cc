@@ -572,12 +572,16 @@ void Control::Paint(RenderContext& ctx, const UiRect& paint) {
   UiRect r = rect_;
   if (r.right <= paint.left || r.left >= paint.right || r.bottom <= paint.top || r.top >= paint.bottom)
     return;
+  // "borderround" rounds the control's own painting, not only its border.
+  const bool rounded = border_round_.cx > 0 && border_round_.cy > 0;
+  if (rounded) ctx.PushRoundClip(rect_, border_round_);
   PaintBkColor(ctx);
   PaintBkImage(ctx);
   PaintStatusColor(ctx);
   PaintStatusImage(ctx);
   PaintText(ctx);
   PaintBorder(ctx);
+  if (rounded) ctx.PopClip();
 }
 
 void Control::PaintBkColor(RenderContext& ctx) {

@@ -34,6 +34,8 @@ class RenderContext {
   virtual void DrawRotatedImage(const UiRect&, const std::u16string&, double) {}
   // Clips what follows to rc until the matching PopClip.
   virtual void PushClip(const UiRect&) {}
+  // Clips to rc with corners rounded by an ellipse of round's width and height.
+  virtual void PushRoundClip(const UiRect& rc, UiSize) { PushClip(rc); }
   virtual void PopClip() {}
 };
 

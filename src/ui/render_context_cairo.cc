@@ -407,6 +407,15 @@ void CairoRenderContext::PushClip(const UiRect& rc) {
   cairo_clip(cr_);
 }
 
+void CairoRenderContext::PushRoundClip(const UiRect& rc, UiSize round) {
+  cairo_save(cr_);
+  ++clip_depth_;
+  cairo_new_path(cr_);
+  RoundRectPath(cr_, rc.left, rc.top, std::max(0, rc.Width()), std::max(0, rc.Height()), round.cx / 2.0,
+                round.cy / 2.0);
+  cairo_clip(cr_);
+}
+
 void CairoRenderContext::PopClip() {
   if (clip_depth_ == 0) return;
   --clip_depth_;

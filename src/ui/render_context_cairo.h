@@ -63,6 +63,7 @@ class CairoRenderContext : public RenderContext {
                uint32_t gradient_argb) override;
   void DrawRotatedImage(const UiRect& rc, const std::u16string& path, double degrees) override;
   void PushClip(const UiRect& rc) override;
+  void PushRoundClip(const UiRect& rc, UiSize round) override;
   void PopClip() override;
 
   // Milliseconds until an animated image drawn here shows its next frame; -1
