@@ -19,7 +19,7 @@ struct HostRun {
   std::string err;
 };
 
-class RuntimeProcessTest : public ::testing::Test {
+class RuntimeProcessTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     gchar* dir = g_dir_make_tmp("morvane-runtime-XXXXXX", nullptr);
@@ -29,7 +29,7 @@ class RuntimeProcessTest : public ::testing::Test {
     // A copy, not a link: the host finds its folder from its own file.
     gchar* contents = nullptr;
     gsize length = 0;
-    ASSERT_TRUE(g_file_get_contents(RUNTIME_TEST_HOST, &contents, &length, nullptr));
+    ASSERT_TRUE(g_file_get_contents(GetParam(), &contents, &length, nullptr));
     host_ = dir_ + "/morvane";
     ASSERT_TRUE(g_file_set_contents(host_.c_str(), contents, static_cast<gssize>(length), nullptr));
     g_free(contents);
@@ -81,7 +81,7 @@ class RuntimeProcessTest : public ::testing::Test {
   std::string host_;
 };
 
-TEST_F(RuntimeProcessTest, MissingRuntimeFolderTellsTheUserAndExitsWithZero) {
+TEST_P(RuntimeProcessTest, MissingRuntimeFolderTellsTheUserAndExitsWithZero) {
   struct Case {
     const char* name;
     bool file_in_place;
@@ -98,19 +98,31 @@ TEST_F(RuntimeProcessTest, MissingRuntimeFolderTellsTheUserAndExitsWithZero) {
   }
 }
 
-TEST_F(RuntimeProcessTest, EngineSubProcessStartExitsWithZeroAndMakesNothing) {
+TEST_P(RuntimeProcessTest, EngineSubProcessStartExitsWithZeroAndMakesNothing) {
   LinkRuntimeFolder();
   HostRun run = Start({"--type=renderer"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_FALSE(Exists(dir_ + "/cef_temp"));
 }
 
-TEST_F(RuntimeProcessTest, BrowserProcessRunLeavesCacheAndLogInCefTemp) {
+// The normal run needs an executable that ends by itself: the host, whose UI
+// loop quits after a short turn.
+using RuntimeHostProcessTest = RuntimeProcessTest;
+
+TEST_P(RuntimeHostProcessTest, BrowserProcessRunLeavesCacheAndLogInCefTemp) {
   LinkRuntimeFolder();
   HostRun run = Start();
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(IsDir(dir_ + "/cef_temp/CefLocalStorage"));
   EXPECT_TRUE(g_file_test((dir_ + "/cef_temp/cef.log").c_str(), G_FILE_TEST_IS_REGULAR));
 }
+
+// The start-up rules hold for the small host and for the client itself.
+std::string ExecutableName(const ::testing::TestParamInfo<const char*>& info) {
+  return std::string(info.param) == MORVANE_CLIENT ? "client" : "host";
+}
+INSTANTIATE_TEST_SUITE_P(Executables, RuntimeProcessTest, ::testing::Values(RUNTIME_TEST_HOST, MORVANE_CLIENT),
+                         ExecutableName);
+INSTANTIATE_TEST_SUITE_P(Host, RuntimeHostProcessTest, ::testing::Values(RUNTIME_TEST_HOST), ExecutableName);
 
 }  // namespace
