@@ -20,12 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "json_writer.h"
+#include "common.h"
 #include "skin/global_manager.h"
-#include "skin/image.h"
 #include "skin/lang_manager.h"
 #include "skin/utf.h"
-#include "skin/value_syntax.h"
 #include "skin/xml_document.h"
 
 namespace {
@@ -33,36 +31,13 @@ namespace {
 constexpr char kUsage[] =
     "usage: morvane-skin parse FILE | lang FILE | global THEMEDIR | value int|pair|rect|bool|image|list VALUE";
 
-int Print(const JsonWriter& w, int code) {
-  fwrite(w.str().data(), 1, w.str().size(), stdout);
-  fputc('\n', stdout);
-  return code;
-}
-
-int UsageError() {
-  JsonWriter w;
-  w.BeginObject();
-  w.Key("error");
-  w.String(std::string_view(kUsage));
-  w.EndObject();
-  Print(w, 2);
-  fprintf(stderr, "%s\n", kUsage);
-  return 2;
-}
+int UsageError() { return PrintUsage(kUsage); }
 
 std::u16string AbsolutePath(const char* arg) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(arg, ec);
   return ui::Utf8ToUtf16(ec ? std::string(arg) : path.string());
 }
-
-void WriteIntArray(JsonWriter& w, std::initializer_list<int> values) {
-  w.BeginArray();
-  for (int v : values) w.Int(v);
-  w.EndArray();
-}
-
-void WriteRect(JsonWriter& w, const ui::IntRect& r) { WriteIntArray(w, {r.left, r.top, r.right, r.bottom}); }
 
 void WriteAttributePairs(JsonWriter& w, const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
   w.BeginArray();
@@ -128,7 +103,7 @@ int Parse(const char* file) {
     w.Key("location");
     w.String(doc.GetLastErrorLocation());
     w.EndObject();
-    return Print(w, 1);
+    return PrintJson(w, 1);
   }
   w.Key("ok");
   w.Bool(true);
@@ -139,7 +114,7 @@ int Parse(const char* file) {
     w.Null();  // a document of white space and comments only
   }
   w.EndObject();
-  return Print(w, 0);
+  return PrintJson(w, 0);
 }
 
 int Lang(const char* file) {
@@ -156,7 +131,7 @@ int Lang(const char* file) {
   w.EndObject();
   w.EndObject();
   if (!read) fprintf(stderr, "morvane-skin: cannot read %s\n", file);
-  return Print(w, read ? 0 : 1);
+  return PrintJson(w, read ? 0 : 1);
 }
 
 int Global(const char* theme_directory) {
@@ -213,7 +188,7 @@ int Global(const char* theme_directory) {
   w.Key("disabled_text_color");
   w.String(ui::GlobalManager::GetDefaultDisabledTextColor());
   w.EndObject();
-  return Print(w, read ? 0 : 1);
+  return PrintJson(w, read ? 0 : 1);
 }
 
 int Value(const char* kind, const char* utf8) {
@@ -226,7 +201,7 @@ int Value(const char* kind, const char* utf8) {
   } else if (strcmp(kind, "pair") == 0) {
     const ui::IntPair p = ui::ReadPair(value);
     w.Key("pair");
-    WriteIntArray(w, {p.x, p.y});
+    WriteInts(w, {p.x, p.y});
   } else if (strcmp(kind, "rect") == 0) {
     w.Key("rect");
     WriteRect(w, ui::ReadRect(value));
@@ -237,24 +212,7 @@ int Value(const char* kind, const char* utf8) {
     ui::ImageAttribute a;
     a.SetImageString(value);
     w.Key("image");
-    w.BeginObject();
-    w.Key("file");
-    w.String(a.file_name);
-    w.Key("dest");
-    WriteRect(w, a.dest);
-    w.Key("source");
-    WriteRect(w, a.source);
-    w.Key("corner");
-    WriteRect(w, a.corner);
-    w.Key("fade");
-    w.Int(a.fade);
-    w.Key("xtiled");
-    w.Bool(a.xtiled);
-    w.Key("ytiled");
-    w.Bool(a.ytiled);
-    w.Key("playcount");
-    w.Int(a.play_count);
-    w.EndObject();
+    WriteImage(w, a);
   } else if (strcmp(kind, "list") == 0) {
     w.Key("list");
     WriteAttributePairs(w, ui::ParseAttributeList(value));
@@ -262,7 +220,7 @@ int Value(const char* kind, const char* utf8) {
     return UsageError();
   }
   w.EndObject();
-  return Print(w, 0);
+  return PrintJson(w, 0);
 }
 
 }  // namespace

@@ -8,13 +8,10 @@
 // when the document cannot be read, 2 on a usage error.
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "json_writer.h"
-#include "skin/global_manager.h"
+#include "common.h"
 #include "skin/lang_manager.h"
 #include "skin/utf.h"
 #include "ui/attribute_sink.h"
@@ -27,37 +24,6 @@
 namespace {
 
 constexpr char kTreeUsage[] = "usage: morvane-skin tree DOC --theme THEMEDIR [--size W,H] [--lang FILE]";
-
-void WriteInts(JsonWriter& w, std::initializer_list<int> values) {
-  w.BeginArray();
-  for (int v : values) w.Int(v);
-  w.EndArray();
-}
-
-void WriteRect(JsonWriter& w, const ui::UiRect& r) { WriteInts(w, {r.left, r.top, r.right, r.bottom}); }
-void WriteRect(JsonWriter& w, const ui::IntRect& r) { WriteInts(w, {r.left, r.top, r.right, r.bottom}); }
-
-// The same shape as "morvane-skin value image".
-void WriteImage(JsonWriter& w, const ui::ImageAttribute& a) {
-  w.BeginObject();
-  w.Key("file");
-  w.String(a.file_name);
-  w.Key("dest");
-  WriteRect(w, a.dest);
-  w.Key("source");
-  WriteRect(w, a.source);
-  w.Key("corner");
-  WriteRect(w, a.corner);
-  w.Key("fade");
-  w.Int(a.fade);
-  w.Key("xtiled");
-  w.Bool(a.xtiled);
-  w.Key("ytiled");
-  w.Bool(a.ytiled);
-  w.Key("playcount");
-  w.Int(a.play_count);
-  w.EndObject();
-}
 
 class JsonSink : public ui::AttributeSink {
  public:
@@ -101,22 +67,6 @@ class JsonSink : public ui::AttributeSink {
   JsonWriter& w_;
 };
 
-// The window of the document, with "CefControl" made a plain control so that
-// the browser control's place and attributes show.
-class TreeWindow : public ui::Window {
- public:
-  TreeWindow(std::u16string folder, std::u16string file) : folder_(std::move(folder)), file_(std::move(file)) {}
-  std::u16string GetSkinFolder() override { return folder_; }
-  std::u16string GetSkinFile() override { return file_; }
-  ui::Control* CreateControl(const std::u16string& name) override {
-    return name == u"CefControl" ? new ui::Control : nullptr;
-  }
-
- private:
-  std::u16string folder_;
-  std::u16string file_;
-};
-
 // Element nesting is bounded by the document reader, so recursion is safe here.
 void WriteControl(JsonWriter& w, const ui::Control& c) {
   w.BeginObject();
@@ -144,59 +94,22 @@ void WriteControl(JsonWriter& w, const ui::Control& c) {
   w.EndObject();
 }
 
-int PrintJson(const JsonWriter& w, int code) {
-  fwrite(w.str().data(), 1, w.str().size(), stdout);
-  fputc('\n', stdout);
-  return code;
-}
-
-int TreeUsage() {
-  JsonWriter w;
-  w.BeginObject();
-  w.Key("error");
-  w.String(std::string_view(kTreeUsage));
-  w.EndObject();
-  PrintJson(w, 2);
-  fprintf(stderr, "%s\n", kTreeUsage);
-  return 2;
-}
-
 }  // namespace
 
 int TreeCommand(int argc, char** argv) {
   // argv[0] is "tree".
-  const char* doc = nullptr;
-  const char* theme = nullptr;
-  const char* lang = nullptr;
-  const char* size = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--theme") == 0 && i + 1 < argc) theme = argv[++i];
-    else if (strcmp(argv[i], "--lang") == 0 && i + 1 < argc) lang = argv[++i];
-    else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) size = argv[++i];
-    else if (!doc && argv[i][0] != '-') doc = argv[i];
-    else return TreeUsage();
-  }
-  if (!doc || !theme) return TreeUsage();
+  DocumentArgs args;
+  if (!ReadDocumentArgs(argc, argv, /*accepts_out=*/false, args)) return PrintUsage(kTreeUsage);
 
+  StartTheme(args.theme);
   std::error_code ec;
-  std::filesystem::path theme_dir = std::filesystem::absolute(theme, ec);
-  ui::GlobalManager::SetResourcePath(ui::Utf8ToUtf16(theme_dir.string()));
-  ui::GlobalManager::LoadGlobalResource(u"global.xml");
-  if (lang) ui::LangManager::GetInstance().LoadStringTable(ui::Utf8ToUtf16(std::filesystem::absolute(lang, ec).string()));
+  if (args.lang)
+    ui::LangManager::GetInstance().LoadStringTable(ui::Utf8ToUtf16(std::filesystem::absolute(args.lang, ec).string()));
 
-  // The document's folder is the window's skin folder.
-  std::string doc_path(doc);
-  for (char& ch : doc_path)
-    if (ch == '\\') ch = '/';
-  size_t slash = doc_path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : doc_path.substr(0, slash);
-  std::string file = slash == std::string::npos ? doc_path : doc_path.substr(slash + 1);
-
-  std::u16string failure;
-  ui::SetSkinMessageHandler([&failure](const std::u16string& text, const std::u16string&) { failure = text; });
-  TreeWindow window(ui::Utf8ToUtf16(folder), ui::Utf8ToUtf16(file));
+  DocumentWindow window(args.doc);
   window.SetTextMeasurer(std::make_unique<ui::FixedTextMeasurer>());
-  if (!window.CreateFromDocument()) {
+  std::u16string failure;
+  if (!ArrangeDocumentWindow(window, args.size, failure)) {
     JsonWriter w;
     w.BeginObject();
     w.Key("ok");
@@ -206,11 +119,6 @@ int TreeCommand(int argc, char** argv) {
     w.EndObject();
     return PrintJson(w, 1);
   }
-  if (size) {
-    ui::IntPair p = ui::ReadPair(ui::Utf8ToUtf16(size));
-    window.Resize(p.x, p.y);
-  }
-  window.ArrangeRoot();
 
   JsonWriter w;
   w.BeginObject();
