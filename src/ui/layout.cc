@@ -28,6 +28,64 @@ int AlignOffset(int align, int span, int length) {
 int StretchFallbackWidth(const Control* c) { return c->ClampWidth(0); }
 int StretchFallbackHeight(const Control* c) { return c->ClampHeight(0); }
 
+// A visible, non-floating child of a row or column and the size it takes.
+struct FlowItem {
+  Control* c;
+  UiSize size;
+  bool stretch;  // its length along the row or column is shared out in pass 3
+};
+
+// The length along a row (horizontal) or a column.
+int& Along(UiSize& size, bool horizontal) { return horizontal ? size.cx : size.cy; }
+
+// Pass 1 of a row or column: floating children are placed on their own; the
+// others are returned in order.
+std::vector<FlowItem> PlaceFloatingChildren(const std::vector<Control*>& items, const UiRect& rc) {
+  std::vector<FlowItem> flow;
+  for (Control* c : items) {
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      Layout::SetFloatPos(c, rc);
+      continue;
+    }
+    flow.push_back({c, {}, false});
+  }
+  return flow;
+}
+
+// Pass 3 of a row or column: shares remaining among the "stretch" children;
+// one held by its min or max takes that and leaves the others to share again,
+// and the last one takes the odd pixels.
+void ShareStretchSpace(std::vector<FlowItem>& flow, int remaining, bool horizontal) {
+  auto clamp = [horizontal](const Control* c, int length) {
+    return horizontal ? c->ClampWidth(length) : c->ClampHeight(length);
+  };
+  std::vector<FlowItem*> pool;
+  for (FlowItem& it : flow)
+    if (it.stretch) pool.push_back(&it);
+  bool changed = true;
+  while (changed && !pool.empty()) {
+    changed = false;
+    int share = NonNegative(remaining) / static_cast<int>(pool.size());
+    for (size_t i = 0; i < pool.size(); ++i) {
+      int clamped = clamp(pool[i]->c, share);
+      if (clamped != share) {
+        Along(pool[i]->size, horizontal) = clamped;
+        remaining -= clamped;
+        pool.erase(pool.begin() + static_cast<long>(i));
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (!pool.empty()) {
+    int n = static_cast<int>(pool.size());
+    int share = NonNegative(remaining) / n;
+    int extra = NonNegative(remaining) - share * n;
+    for (int i = 0; i < n; ++i) Along(pool[static_cast<size_t>(i)]->size, horizontal) = share + (i == n - 1 ? extra : 0);
+  }
+}
+
 }  // namespace
 
 // ---- Layout (overlapping) -------------------------------------------------------
@@ -88,26 +146,13 @@ UiSize Layout::EstimateSizeByChild(const std::vector<Control*>& items, UiSize av
 // ---- HLayout (row) ---------------------------------------------------------------
 
 UiSize HLayout::ArrangeChild(const std::vector<Control*>& items, const UiRect& rc) {
-  struct Item {
-    Control* c;
-    UiSize size;
-    bool stretch;
-  };
-  std::vector<Item> flow;
   // Pass 1: floating children are placed on their own.
-  for (Control* c : items) {
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(c, rc);
-      continue;
-    }
-    flow.push_back({c, {}, false});
-  }
+  std::vector<FlowItem> flow = PlaceFloatingChildren(items, rc);
   if (flow.empty()) return {};
   // Pass 2: fixed and "auto" widths, and the room left for "stretch" ones.
   int fixed_total = child_margin_ * static_cast<int>(flow.size() - 1);
   int stretch_count = 0;
-  for (Item& it : flow) {
+  for (FlowItem& it : flow) {
     it.size = it.c->EstimateSize({rc.Width(), NonNegative(rc.Height() - MarginY(it.c))});
     fixed_total += MarginX(it.c);
     if (it.size.cx == kLengthStretch) {
@@ -117,37 +162,12 @@ UiSize HLayout::ArrangeChild(const std::vector<Control*>& items, const UiRect& r
       fixed_total += it.size.cx;
     }
   }
-  // Pass 3: share the rest among "stretch" children; one held by its min or
-  // max takes that and leaves the others to share again.
-  int remaining = rc.Width() - fixed_total;
-  std::vector<Item*> pool;
-  for (Item& it : flow)
-    if (it.stretch) pool.push_back(&it);
-  bool changed = true;
-  while (changed && !pool.empty()) {
-    changed = false;
-    int share = NonNegative(remaining) / static_cast<int>(pool.size());
-    for (size_t i = 0; i < pool.size(); ++i) {
-      int clamped = pool[i]->c->ClampWidth(share);
-      if (clamped != share) {
-        pool[i]->size.cx = clamped;
-        remaining -= clamped;
-        pool.erase(pool.begin() + static_cast<long>(i));
-        changed = true;
-        break;
-      }
-    }
-  }
-  if (!pool.empty()) {
-    int n = static_cast<int>(pool.size());
-    int share = NonNegative(remaining) / n;
-    int extra = NonNegative(remaining) - share * n;  // the last one takes the odd pixels
-    for (int i = 0; i < n; ++i) pool[static_cast<size_t>(i)]->size.cx = share + (i == n - 1 ? extra : 0);
-  }
+  // Pass 3: share the rest among "stretch" children.
+  ShareStretchSpace(flow, rc.Width() - fixed_total, /*horizontal=*/true);
   // Pass 4: place left to right, each aligned vertically in the row.
   int x = rc.left;
   int max_h = 0;
-  for (Item& it : flow) {
+  for (FlowItem& it : flow) {
     const UiRect& m = it.c->GetMargin();
     int avail_h = NonNegative(rc.Height() - m.top - m.bottom);
     int h = it.size.cy == kLengthStretch ? it.c->ClampHeight(avail_h) : it.size.cy;
@@ -179,60 +199,23 @@ UiSize HLayout::EstimateSizeByChild(const std::vector<Control*>& items, UiSize a
 // ---- VLayout (column) ------------------------------------------------------------
 
 UiSize VLayout::ArrangeChild(const std::vector<Control*>& items, const UiRect& rc) {
-  struct Item {
-    Control* c;
-    UiSize size;
-    bool stretch;
-  };
-  std::vector<Item> flow;
   // Pass 1: floating children are placed on their own.
-  for (Control* c : items) {
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(c, rc);
-      continue;
-    }
-    flow.push_back({c, {}, false});
-  }
+  std::vector<FlowItem> flow = PlaceFloatingChildren(items, rc);
   if (flow.empty()) return {};
   // Pass 2: fixed and "auto" heights, and the room left for "stretch" ones.
   int fixed_total = child_margin_ * static_cast<int>(flow.size() - 1);
-  for (Item& it : flow) {
+  for (FlowItem& it : flow) {
     it.size = it.c->EstimateSize({NonNegative(rc.Width() - MarginX(it.c)), rc.Height()});
     fixed_total += MarginY(it.c);
     if (it.size.cy == kLengthStretch) it.stretch = true;
     else fixed_total += it.size.cy;
   }
-  // Pass 3: share the rest among "stretch" children, honouring min and max.
-  int remaining = rc.Height() - fixed_total;
-  std::vector<Item*> pool;
-  for (Item& it : flow)
-    if (it.stretch) pool.push_back(&it);
-  bool changed = true;
-  while (changed && !pool.empty()) {
-    changed = false;
-    int share = NonNegative(remaining) / static_cast<int>(pool.size());
-    for (size_t i = 0; i < pool.size(); ++i) {
-      int clamped = pool[i]->c->ClampHeight(share);
-      if (clamped != share) {
-        pool[i]->size.cy = clamped;
-        remaining -= clamped;
-        pool.erase(pool.begin() + static_cast<long>(i));
-        changed = true;
-        break;
-      }
-    }
-  }
-  if (!pool.empty()) {
-    int n = static_cast<int>(pool.size());
-    int share = NonNegative(remaining) / n;
-    int extra = NonNegative(remaining) - share * n;
-    for (int i = 0; i < n; ++i) pool[static_cast<size_t>(i)]->size.cy = share + (i == n - 1 ? extra : 0);
-  }
+  // Pass 3: share the rest among "stretch" children.
+  ShareStretchSpace(flow, rc.Height() - fixed_total, /*horizontal=*/false);
   // Pass 4: place top to bottom, each aligned horizontally in the column.
   int y = rc.top;
   int max_w = 0;
-  for (Item& it : flow) {
+  for (FlowItem& it : flow) {
     const UiRect& m = it.c->GetMargin();
     int avail_w = NonNegative(rc.Width() - m.left - m.right);
     int w = it.size.cx == kLengthStretch ? it.c->ClampWidth(avail_w) : it.size.cx;
