@@ -107,7 +107,7 @@ void Box::SetPos(const UiRect& rc) {
 void Box::Paint(RenderContext& ctx, const UiRect& paint) {
   if (!IsVisible()) return;
   Control::Paint(ctx, paint);
-  for (Control* c : items_) c->Paint(ctx, paint);
+  for (Control* c : items_) c->PaintAnimated(ctx, paint);
 }
 
 void Box::SetVisible(bool visible) { Control::SetVisible(visible); }

@@ -399,10 +399,74 @@ void Control::SetState(ControlStateType state) {
 }
 
 void Control::SetVisible(bool visible) {
+  if (fading_visible_) StopVisibleFade();
   if (visible_ == visible) return;
   visible_ = visible;
   if (!visible && window_ && IsFocused()) window_->SetFocus(nullptr);
   Arrange();
+}
+
+void Control::SetFadeVisible(bool visible) {
+  bool animated = false;
+  for (int type = 0; type < kAnimationCount; ++type)
+    if (type != kAnimationHot && animations_[type]) animated = true;
+  if (!animated || !window_ || visible == (visible_ && !fade_hiding_)) {
+    SetVisible(visible);
+    return;
+  }
+  int level = visible_ ? fade_level_ : 0;
+  SetVisible(true);  // stops a running fade; this one continues from its level
+  if (!window_->SetTimer(this, kVisibleFadeTimerId, kFadeFrameMs)) {
+    SetVisible(visible);
+    return;
+  }
+  fading_visible_ = true;
+  fade_hiding_ = !visible;
+  fade_level_ = level;
+  Invalidate();
+}
+
+void Control::StopVisibleFade() {
+  fading_visible_ = false;
+  fade_hiding_ = false;
+  fade_level_ = 255;
+  if (window_) window_->KillTimer(this, kVisibleFadeTimerId);
+  Invalidate();
+}
+
+void Control::StepVisibleFade() {
+  if (!fading_visible_) {
+    if (window_) window_->KillTimer(this, kVisibleFadeTimerId);
+    return;
+  }
+  fade_level_ = std::clamp(fade_level_ + (fade_hiding_ ? -kFadeStep : kFadeStep), 0, 255);
+  Invalidate();
+  if (fade_hiding_ && fade_level_ == 0) {
+    StopVisibleFade();
+    SetVisible(false);
+  } else if (!fade_hiding_ && fade_level_ == 255) {
+    StopVisibleFade();
+  }
+}
+
+void Control::StartHotFade() {
+  int target = state_ == kControlStateHot ? 255 : 0;
+  if (hot_alpha_ == target) {
+    if (window_) window_->KillTimer(this, kHotFadeTimerId);
+    return;
+  }
+  if (!animations_[kAnimationHot] || !window_ || !window_->SetTimer(this, kHotFadeTimerId, kFadeFrameMs))
+    hot_alpha_ = target;
+  Invalidate();
+}
+
+void Control::StepHotFade() {
+  // Only the normal and hot states fade; any other state ends the fade.
+  int target = state_ == kControlStateHot ? 255 : state_ == kControlStateNormal ? 0 : hot_alpha_;
+  if (hot_alpha_ < target) hot_alpha_ = std::min(target, hot_alpha_ + kFadeStep);
+  else if (hot_alpha_ > target) hot_alpha_ = std::max(target, hot_alpha_ - kFadeStep);
+  if (hot_alpha_ == target && window_) window_->KillTimer(this, kHotFadeTimerId);
+  Invalidate();
 }
 
 void Control::SetEnabled(bool enabled) {
@@ -539,11 +603,26 @@ bool Control::SendEvent(EventArgs args) {
 
 void Control::HandleMessage(const EventArgs& msg) {
   switch (msg.type) {
+    case kEventTimer:
+      if (msg.wparam == kHotFadeTimerId) return StepHotFade();
+      if (msg.wparam == kVisibleFadeTimerId) return StepVisibleFade();
+      if (msg.wparam >= kKitTimerBase) return;  // a kit timer of a kind that did not take it
+      break;
     case kEventMouseEnter:
-      if (IsClickable() && state_ != kControlStatePushed) SetState(kControlStateHot);
+      if (IsClickable() && state_ != kControlStatePushed) {
+        int level = hot_alpha_;
+        SetState(kControlStateHot);
+        hot_alpha_ = level;
+        StartHotFade();
+      }
       break;
     case kEventMouseLeave:
-      if (IsEnabled()) SetState(kControlStateNormal);
+      if (IsEnabled()) {
+        int level = hot_alpha_;
+        SetState(kControlStateNormal);
+        hot_alpha_ = level;
+        StartHotFade();
+      }
       break;
     case kEventMouseButtonDown:
       if (IsClickable()) SetState(kControlStatePushed);
@@ -565,6 +644,29 @@ void Control::HandleMessage(const EventArgs& msg) {
 
 uint32_t Control::ResolveColor(const std::u16string& name) {
   return name.empty() ? 0 : GlobalManager::GetTextColor(name);
+}
+
+void Control::PaintAnimated(RenderContext& ctx, const UiRect& paint) {
+  if (!fading_visible_ || fade_level_ >= 255) return Paint(ctx, paint);
+  if (fade_level_ <= 0) return;
+  // The part still hidden: what "fadewidth"/"fadeheight" cut off and how far
+  // a slide has yet to travel.
+  const int w = rect_.Width(), h = rect_.Height();
+  const int hidden_w = w - w * fade_level_ / 255, hidden_h = h - h * fade_level_ / 255;
+  UiRect clip = rect_;
+  if (animations_[kAnimationWidth]) clip.right -= hidden_w;
+  if (animations_[kAnimationHeight]) clip.bottom -= hidden_h;
+  UiPoint offset;
+  if (animations_[kAnimationInoutXFromLeft]) offset.x = -hidden_w;
+  if (animations_[kAnimationInoutXFromRight]) offset.x = hidden_w;
+  if (animations_[kAnimationInoutYFromTop]) offset.y = -hidden_h;
+  if (animations_[kAnimationInoutYFromBottom]) offset.y = hidden_h;
+  uint8_t alpha = animations_[kAnimationAlpha] ? static_cast<uint8_t>(fade_level_) : 255;
+  ctx.PushClip(clip);
+  ctx.PushLayer(alpha, offset);
+  Paint(ctx, paint);
+  ctx.PopLayer();
+  ctx.PopClip();
 }
 
 void Control::Paint(RenderContext& ctx, const UiRect& paint) {
@@ -597,13 +699,39 @@ void Control::PaintBkImage(RenderContext& ctx) {
   if (!bk_image_.GetAttribute().image_string.empty()) ctx.DrawImage(rect_, bk_image_, {}, static_cast<uint8_t>(alpha_));
 }
 
+namespace {
+// argb with its opacity scaled by level (0 to 255).
+uint32_t ScaleAlpha(uint32_t argb, int level) {
+  uint32_t a = (argb >> 24) * static_cast<uint32_t>(std::clamp(level, 0, 255)) / 255;
+  return (a << 24) | (argb & 0xFFFFFF);
+}
+}  // namespace
+
 void Control::PaintStatusColor(RenderContext& ctx) {
+  // Between normal and hot while the hot fade runs: the hot colour over the
+  // normal one, as opaque as the fade level.
+  if ((state_ == kControlStateNormal && hot_alpha_ > 0) || (state_ == kControlStateHot && hot_alpha_ < 255)) {
+    if (uint32_t n = ResolveColor(state_colors_[kControlStateNormal])) ctx.FillRect(rect_, n);
+    if (uint32_t h = ResolveColor(state_colors_[kControlStateHot]); h && hot_alpha_ > 0)
+      ctx.FillRect(rect_, ScaleAlpha(h, hot_alpha_));
+    return;
+  }
   uint32_t c = ResolveColor(state_colors_[state_]);
-  if (state_ == kControlStateNormal && hot_alpha_ > 0) c = ResolveColor(state_colors_[kControlStateHot]);
   if (c != 0) ctx.FillRect(rect_, c);
 }
 
 void Control::PaintStatusImage(RenderContext& ctx) {
+  Image& hot = state_images_[kControlStateHot];
+  if (((state_ == kControlStateNormal && hot_alpha_ > 0) || (state_ == kControlStateHot && hot_alpha_ < 255)) &&
+      !hot.GetAttribute().image_string.empty()) {
+    // The hot fade: the hot image over the normal one, as opaque as the level.
+    Image& normal = state_images_[kControlStateNormal];
+    if (!normal.GetAttribute().image_string.empty()) ctx.DrawImage(rect_, normal, {}, static_cast<uint8_t>(alpha_));
+    if (hot_alpha_ > 0) ctx.DrawImage(rect_, hot, {}, static_cast<uint8_t>(alpha_ * hot_alpha_ / 255));
+    Image& fore = fore_images_[state_];
+    if (!fore.GetAttribute().image_string.empty()) ctx.DrawImage(rect_, fore, {}, static_cast<uint8_t>(alpha_));
+    return;
+  }
   Image& img = state_images_[state_];
   if (!img.GetAttribute().image_string.empty()) ctx.DrawImage(rect_, img, {}, static_cast<uint8_t>(alpha_));
   else if (!state_images_[kControlStateNormal].GetAttribute().image_string.empty())

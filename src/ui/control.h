@@ -156,8 +156,12 @@ class Control : public base::SupportWeakCallback {
   // ---- Behaviour --------------------------------------------------------
   bool IsVisible() const { return visible_; }
   virtual void SetVisible(bool visible);
-  // Shows or hides with the fade animations (the host plays them).
-  void SetFadeVisible(bool visible) { SetVisible(visible); }
+  // Shows or hides with the show/hide animations that are on ("fadealpha",
+  // "fadewidth", "fadeinoutxfromleft", ...), played on a window timer; without
+  // a window or timer (headless) the control is shown or hidden at once.
+  void SetFadeVisible(bool visible);
+  // Progress of a show/hide animation, 0 (gone) to 255 (fully shown).
+  int GetFadeLevel() const { return fade_level_; }
   bool IsEnabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
   bool IsMouseEnabled() const { return mouse_enabled_; }
@@ -175,6 +179,14 @@ class Control : public base::SupportWeakCallback {
   void SetAnimationOn(AnimationType type, bool on) { animations_[type] = on; }
   bool IsFocused() const;
   void SetFocus();
+
+  // Timer ids from kKitTimerBase up are the kit's own (fades, caret blink).
+  static constexpr unsigned kKitTimerBase = 0xFFFF0000u;
+  static constexpr unsigned kHotFadeTimerId = kKitTimerBase + 1;
+  static constexpr unsigned kVisibleFadeTimerId = kKitTimerBase + 2;
+  static constexpr unsigned kFadeFrameMs = 16;
+  // Level change per frame: a fade takes about ten frames.
+  static constexpr int kFadeStep = 26;
 
   // ---- Layout -----------------------------------------------------------
   // The size the control asks for in available: per axis the fixed value, the
@@ -216,6 +228,9 @@ class Control : public base::SupportWeakCallback {
   // ---- Painting ---------------------------------------------------------
   // Paints the control into ctx, clipped to paint (window coordinates).
   virtual void Paint(RenderContext& ctx, const UiRect& paint);
+  // Paint with the running show/hide animation applied (opacity, clip, slide);
+  // containers paint their children through it.
+  void PaintAnimated(RenderContext& ctx, const UiRect& paint);
   // Text colour names resolve through the colour table: 0 when missing.
   static uint32_t ResolveColor(const std::u16string& name);
 
@@ -233,6 +248,11 @@ class Control : public base::SupportWeakCallback {
 
  private:
   void WriteStateImages(AttributeSink& sink) const;
+  // Runs the hot fade from the current level towards the state's level.
+  void StartHotFade();
+  void StepHotFade();
+  void StepVisibleFade();
+  void StopVisibleFade();
 
   std::u16string element_name_;
   Window* window_ = nullptr;
@@ -269,6 +289,9 @@ class Control : public base::SupportWeakCallback {
   int alpha_ = 255;
   ControlStateType state_ = kControlStateNormal;
   int hot_alpha_ = 0;
+  int fade_level_ = 255;
+  bool fading_visible_ = false;
+  bool fade_hiding_ = false;
   CursorType cursor_ = kCursorArrow;
   bool use_cache_ = false;
 

@@ -48,6 +48,8 @@ enum EventType {
   kEventWindowClose,
   // Raised by buttons and the other clickable kinds; documents cannot name it.
   kEventClick,
+  // A control timer fired (wparam: the timer id); documents cannot name it.
+  kEventTimer,
   kEventCount,
 };
 

@@ -37,6 +37,10 @@ class RenderContext {
   // Clips to rc with corners rounded by an ellipse of round's width and height.
   virtual void PushRoundClip(const UiRect& rc, UiSize) { PushClip(rc); }
   virtual void PopClip() {}
+  // What follows until PopLayer is drawn shifted by offset and then composed
+  // with the given opacity (show/hide animations).
+  virtual void PushLayer(uint8_t /*alpha*/, UiPoint /*offset*/) {}
+  virtual void PopLayer() {}
 };
 
 }  // namespace ui

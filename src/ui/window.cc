@@ -215,6 +215,7 @@ void Window::ArrangeRoot() {
 }
 
 void Window::OnControlDestroyed(Control* control) {
+  KillTimers(control);
   if (focus_ == control) focus_ = nullptr;
   if (capture_ == control) capture_ = nullptr;
   for (auto& [group, members] : option_groups_)

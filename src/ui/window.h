@@ -109,9 +109,13 @@ class Window : public base::SupportWeakCallback {
   virtual void SetCapture(Control* control) { capture_ = control; }
   virtual void ReleaseCapture() { capture_ = nullptr; }
   Control* GetCapture() const { return capture_; }
-  // Timers call Control::HandleMessage with kEventNone... in the host; none here.
-  virtual bool SetTimer(Control*, unsigned, unsigned) { return false; }
-  virtual void KillTimer(Control*, unsigned) {}
+  // Control timers: every elapse_ms the host hands the control a kEventTimer
+  // message with the id in wparam until KillTimer. Setting an id again restarts
+  // it. The headless core has no clock: SetTimer returns false, and animations
+  // then show their final state at once. A destroyed control's timers end.
+  virtual bool SetTimer(Control*, unsigned /*id*/, unsigned /*elapse_ms*/) { return false; }
+  virtual void KillTimer(Control*, unsigned /*id*/) {}
+  virtual void KillTimers(Control*) {}
   TextMeasurer* GetTextMeasurer() const;
   // Controls that the window's child boxes have made from their documents.
   size_t child_box_controls = 0;
