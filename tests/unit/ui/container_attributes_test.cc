@@ -16,27 +16,11 @@ namespace ui {
 namespace {
 
 using test::AttributesOf;
+using test::CheckAttributeCases;
 using test::Make;
 
-struct Case {
-  const char* kind;
-  std::vector<std::pair<std::string, std::string>> attrs;
-  const char* name;
-  const char* expected;
-};
-
-void CheckCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    auto control = Make(c.kind, c.attrs);
-    ASSERT_NE(control, nullptr) << c.kind;
-    auto attrs = AttributesOf(*control);
-    ASSERT_TRUE(attrs.count(c.name)) << c.kind << " " << c.name;
-    EXPECT_EQ(attrs[c.name], c.expected) << c.kind << " " << c.name;
-  }
-}
-
 TEST(ContainerAttributes, DefaultsAndValues) {
-  CheckCases({
+  CheckAttributeCases({
       {"Box", {}, "mousechild", "true"},
       {"HBox", {{"mousechild", "false"}}, "mousechild", "false"},
       {"VBox", {{"padding", "1,2,3,4"}}, "padding", "1,2,3,4"},
@@ -91,7 +75,7 @@ TEST(ContainerAttributes, DefaultsAndValues) {
 }
 
 TEST(ValueAttributes, DefaultsAndValues) {
-  CheckCases({
+  CheckAttributeCases({
       {"Progress", {}, "height", "12"},
       {"Progress", {}, "width", "auto"},
       {"Slider", {}, "height", "12"},

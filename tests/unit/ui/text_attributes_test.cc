@@ -12,17 +12,11 @@ namespace ui {
 namespace {
 
 using test::AttributesOf;
+using test::CheckAttributeCases;
 using test::Make;
 
-struct Case {
-  const char* kind;
-  std::vector<std::pair<std::string, std::string>> attrs;
-  const char* name;
-  const char* expected;
-};
-
 TEST(TextAttributes, DefaultsAndValues) {
-  const Case kCases[] = {
+  CheckAttributeCases({
       // Defaults by kind.
       {"Label", {}, "width", "auto"},
       {"Label", {}, "height", "auto"},
@@ -102,14 +96,7 @@ TEST(TextAttributes, DefaultsAndValues) {
       {"RichEdit", {{"padding", "3,3,3,3"}}, "padding", "3,3,3,3"},
       {"RichEdit", {{"vscrollunit", "5"}}, "width", "stretch"},
       {"RichEdit", {{"bkcolor", "white"}}, "bkcolor", "white"},
-  };
-  for (const Case& c : kCases) {
-    auto control = Make(c.kind, c.attrs);
-    ASSERT_NE(control, nullptr) << c.kind;
-    auto attrs = AttributesOf(*control);
-    ASSERT_TRUE(attrs.count(c.name)) << c.kind << " " << c.name;
-    EXPECT_EQ(attrs[c.name], c.expected) << c.kind << " " << c.name;
-  }
+  });
   EXPECT_EQ(AttributesOf(*Make("RichEdit", {})).count("vscrollunit"), 0u);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the kit's unit tests: attributes read back as text, controls
-// made by element name, and a window whose monitor and measurer are fixed.
+// made by element name, tables of attribute cases, and a window whose monitor
+// and measurer are fixed.
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -69,6 +72,25 @@ inline std::unique_ptr<Control> Make(const std::string& kind,
   if (window) c->SetWindow(window);
   for (const auto& [n, v] : attrs) c->SetAttribute(U16(n), U16(v));
   return c;
+}
+
+// One row of an attribute table: a control of kind with attrs applied in order
+// writes the attribute name as expected.
+struct AttributeCase {
+  const char* kind;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  const char* name;
+  const char* expected;
+};
+
+inline void CheckAttributeCases(const std::vector<AttributeCase>& cases) {
+  for (const AttributeCase& c : cases) {
+    auto control = Make(c.kind, c.attrs);
+    ASSERT_NE(control, nullptr) << c.kind;
+    auto attrs = AttributesOf(*control);
+    ASSERT_TRUE(attrs.count(c.name)) << c.kind << " " << c.name;
+    EXPECT_EQ(attrs[c.name], c.expected) << c.kind << " " << c.name;
+  }
 }
 
 // A headless window with a fixed monitor work area and 7x16 text metrics.
