@@ -6,6 +6,8 @@
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
 #include "ui/box.h"
+#include "ui/list_box.h"
+#include "ui/window.h"
 #include "ui/render_context.h"
 
 namespace ui {
@@ -52,6 +54,28 @@ void ScrollBar::SetScrollPos(int pos) {
   value_ = pos;
   Invalidate();
   SendEvent(kEventScrollChange);
+}
+
+void ScrollBar::ScrollTo(int pos) {
+  SetScrollPos(pos);
+  if (auto* box = dynamic_cast<ScrollableBox*>(owner_)) {
+    UiSize view = box->GetScrollPos();
+    if (horizontal_) view.cx = value_;
+    else view.cy = value_;
+    box->SetScrollPos(view);
+  }
+}
+
+int ScrollBar::PressStep(UiPoint p) const {
+  if (GetButton1Rect().Contains(p)) return -line_size_;
+  if (GetButton2Rect().Contains(p)) return line_size_;
+  UiRect thumb = GetThumbRect();
+  UiRect bar{0, 0, GetPos().Width(), GetPos().Height()};
+  if (thumb.IsEmpty() || thumb.Contains(p) || !bar.Contains(p)) return 0;
+  // A page is the view's length less a line, at least a line.
+  int page = std::max(line_size_, (horizontal_ ? bar.Width() : bar.Height()) - line_size_);
+  bool before = horizontal_ ? p.x < thumb.left : p.y < thumb.top;
+  return before ? -page : page;
 }
 
 int ScrollBar::ButtonLength() const {
@@ -144,16 +168,69 @@ void ScrollBar::WriteAttributes(AttributeSink& sink) const {
 }
 
 void ScrollBar::HandleMessage(const EventArgs& msg) {
-  if (msg.type == kEventMouseScrollWheel) {
-    // wparam carries the wheel delta as a signed number of 120ths.
-    int delta = static_cast<int>(static_cast<int64_t>(msg.wparam));
-    SetScrollPos(value_ - (delta > 0 ? line_size_ : -line_size_));
-    return;
-  }
-  if (msg.type == kEventMouseButtonDown && IsEnabled()) {
-    UiPoint p{msg.mouse.x - GetPos().left, msg.mouse.y - GetPos().top};
-    if (GetButton1Rect().Contains(p)) SetScrollPos(value_ - line_size_);
-    else if (GetButton2Rect().Contains(p)) SetScrollPos(value_ + line_size_);
+  const UiPoint p{msg.mouse.x - GetPos().left, msg.mouse.y - GetPos().top};
+  switch (msg.type) {
+    case kEventMouseScrollWheel: {
+      // wparam carries the wheel delta as a signed number of 120ths.
+      int delta = static_cast<int>(static_cast<int64_t>(msg.wparam));
+      ScrollTo(value_ - (delta > 0 ? line_size_ : -line_size_));
+      return;
+    }
+    case kEventMouseButtonDown:
+    case kEventMouseDoubleClick: {
+      if (!IsEnabled()) break;
+      if (GetThumbRect().Contains(p)) {
+        dragging_ = true;
+        drag_origin_ = horizontal_ ? p.x : p.y;
+        drag_value_ = value_;
+      } else if (int step = PressStep(p)) {
+        ScrollTo(value_ + step);
+        // Held down, the press repeats after a pause.
+        repeat_step_ = step;
+        repeat_point_ = p;
+        repeat_started_ = false;
+        if (GetWindow()) GetWindow()->SetTimer(this, kRepeatTimerId, 400);
+      }
+      break;
+    }
+    case kEventMouseMove:
+      // A drag lasts while the bar holds the capture (a cancelled press ends it).
+      if (dragging_ && (!GetWindow() || GetWindow()->GetCapture() != this)) dragging_ = false;
+      if (dragging_) {
+        // The thumb follows the mouse: its travel over the track is the range.
+        UiRect thumb = GetThumbRect();
+        int length = horizontal_ ? GetPos().Width() : GetPos().Height();
+        int track = length - (show_button1_ ? ButtonLength() : 0) - (show_button2_ ? ButtonLength() : 0);
+        int travel = track - (horizontal_ ? thumb.Width() : thumb.Height());
+        if (travel > 0) {
+          long long moved = (horizontal_ ? p.x : p.y) - drag_origin_;
+          ScrollTo(drag_value_ + static_cast<int>(moved * range_ / travel));
+        }
+      } else if (repeat_step_) {
+        repeat_point_ = p;
+      }
+      break;
+    case kEventMouseButtonUp:
+      dragging_ = false;
+      repeat_step_ = 0;
+      if (GetWindow()) GetWindow()->KillTimer(this, kRepeatTimerId);
+      break;
+    case kEventTimer:
+      if (msg.wparam != kRepeatTimerId) break;
+      // Repeats while the press stays where it scrolls the same way (a track
+      // press stops once the thumb reaches the mouse).
+      if (repeat_step_ == 0 || PressStep(repeat_point_) != repeat_step_) {
+        if (repeat_step_ == 0 && GetWindow()) GetWindow()->KillTimer(this, kRepeatTimerId);
+        return;
+      }
+      ScrollTo(value_ + repeat_step_);
+      if (!repeat_started_ && GetWindow()) {
+        repeat_started_ = true;
+        GetWindow()->SetTimer(this, kRepeatTimerId, 50);
+      }
+      return;
+    default:
+      break;
   }
   Control::HandleMessage(msg);
 }

@@ -28,6 +28,12 @@ class ScrollBar : public Control {
   int GetScrollPos() const { return value_; }
   // Kept within 0 and the range.
   void SetScrollPos(int pos);
+  // Moves the bar as the user does: the owner's view scrolls with it.
+  void ScrollTo(int pos);
+  // True while the thumb is being dragged.
+  bool IsDraggingThumb() const { return dragging_; }
+  // Kit timer that repeats a held end button or track press.
+  static constexpr unsigned kRepeatTimerId = 0xFFFF0010u;
   int GetLineSize() const { return line_size_; }
   int GetThumbMinLength() const { return thumb_min_length_; }
   bool IsShowButton1() const { return show_button1_; }
@@ -51,6 +57,16 @@ class ScrollBar : public Control {
  private:
   enum Part { kButton1 = 0, kButton2, kThumb, kRail, kBk, kPartCount };
   int ButtonLength() const;
+  // The step a press at p (relative to the bar) makes: a line on the end
+  // buttons, a page on the track towards p; 0 on the thumb or outside.
+  int PressStep(UiPoint p) const;
+
+  bool dragging_ = false;
+  int drag_origin_ = 0;      // mouse coordinate along the bar where the drag began
+  int drag_value_ = 0;       // the value then
+  int repeat_step_ = 0;      // what a held press repeats
+  UiPoint repeat_point_;     // where (relative to the bar) it is held
+  bool repeat_started_ = false;
 
   Box* owner_ = nullptr;
   bool horizontal_ = false;
