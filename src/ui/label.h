@@ -33,6 +33,8 @@ enum TextStyle : unsigned {
   kTextBottom = 0x8,
   kTextWordBreak = 0x10,
   kTextSingleLine = 0x20,
+  // Wrapped text shows only whole lines: a last line that would be cut is left out.
+  kTextLineLimit = 0x2000,
   kTextEndEllipsis = 0x8000,
 };
 
@@ -153,6 +155,7 @@ class LabelTemplate : public InheritType {
       this->Arrange();
     } else if (name == u"linelimit") {
       line_limit_ = attr::ReadBool(value);
+      this->Invalidate();
     } else if (name == u"textpadding") {
       text_padding_ = attr::ReadRect(value);
       this->Arrange();
@@ -173,8 +176,9 @@ class LabelTemplate : public InheritType {
   // The flags the text is painted with: "singleline" replaces the align words'
   // single-line flag, and a multi-line text wraps.
   unsigned PaintTextStyle() const {
-    unsigned style = text_style_ & ~static_cast<unsigned>(kTextSingleLine | kTextWordBreak);
+    unsigned style = text_style_ & ~static_cast<unsigned>(kTextSingleLine | kTextWordBreak | kTextLineLimit);
     style |= single_line_ ? kTextSingleLine : kTextWordBreak;
+    if (line_limit_ && !single_line_) style |= kTextLineLimit;
     return style;
   }
 

@@ -348,8 +348,24 @@ void CairoRenderContext::DrawText(const UiRect& rc, const std::u16string& text, 
   double y = rc.top;
   if (flags & kTextVCenter) y = rc.top + (rc.Height() - logical.height) / 2.0;
   else if (flags & kTextBottom) y = rc.bottom - logical.height;
+  int clip_height = rc.Height();
+  if (!single && (flags & kTextLineLimit) && logical.height > rc.Height()) {
+    // Whole lines only: start at the top and stop above the first line that would be cut.
+    y = rc.top;
+    clip_height = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+    do {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(it, nullptr, &line);
+      int bottom = PANGO_PIXELS(line.y + line.height);
+      if (bottom > rc.Height()) break;
+      clip_height = bottom;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    if (clip_height == 0) return;
+  }
   CairoSaver save(cr_);
-  cairo_rectangle(cr_, rc.left, rc.top, rc.Width(), rc.Height());
+  cairo_rectangle(cr_, rc.left, rc.top, rc.Width(), clip_height);
   cairo_clip(cr_);
   SetSourceArgb(cr_, argb);
   cairo_move_to(cr_, std::floor(x), std::floor(y));
@@ -422,6 +438,22 @@ void CairoRenderContext::PopClip() {
   cairo_restore(cr_);
 }
 
+void CairoRenderContext::PushLayer(uint8_t alpha, UiPoint offset) {
+  cairo_save(cr_);
+  cairo_translate(cr_, offset.x, offset.y);
+  cairo_push_group(cr_);
+  layers_.push_back(alpha);
+}
+
+void CairoRenderContext::PopLayer() {
+  if (layers_.empty()) return;
+  uint8_t alpha = layers_.back();
+  layers_.pop_back();
+  cairo_pop_group_to_source(cr_);
+  cairo_paint_with_alpha(cr_, alpha / 255.0);
+  cairo_restore(cr_);
+}
+
 UiSize PangoTextMeasurer::MeasureText(const std::u16string& text, const std::u16string& font_id, int width_limit,
                                       bool single_line) {
   if (text.empty()) return {0, 0};
@@ -440,6 +472,99 @@ UiSize PangoTextMeasurer::MeasureText(const std::u16string& text, const std::u16
   return {logical.width, logical.height};
 }
 
+namespace {
+
+// A layout of text as MeasureText makes it, keeping every character (caret
+// indexes must map one to one), with the UTF-8 byte offset of each UTF-16 index.
+struct CaretLayout {
+  LayoutPtr layout;
+  std::vector<int> byte_of;  // byte_of[i]: byte offset of UTF-16 index i (size + 1 entries)
+
+  CaretLayout(const std::u16string& text, const std::u16string& font_id, int width_limit, bool single_line)
+      : layout(pango_layout_new(MeasureContext())) {
+    SetLayoutFont(layout.get(), font_id);
+    std::string utf8 = Utf16ToUtf8(text);
+    // Invalid UTF-16 (a lone surrogate) does not convert one to one: no mapping then.
+    byte_of.assign(text.size() + 1, 0);
+    int bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      byte_of[i] = bytes;
+      char16_t c = text[i];
+      if (c < 0x80) bytes += 1;
+      else if (c < 0x800) bytes += 2;
+      else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        bytes += 4;
+        byte_of[++i] = bytes - 4;
+      } else bytes += 3;
+    }
+    byte_of[text.size()] = bytes;
+    if (bytes != static_cast<int>(utf8.size())) utf8.clear(), byte_of.assign(text.size() + 1, 0);
+    pango_layout_set_text(layout.get(), utf8.c_str(), static_cast<int>(utf8.size()));
+    if (single_line) {
+      pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    } else if (width_limit > 0) {
+      pango_layout_set_width(layout.get(), width_limit * PANGO_SCALE);
+      pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+  }
+
+  size_t IndexOfByte(int byte) const {
+    auto it = std::lower_bound(byte_of.begin(), byte_of.end(), byte);
+    return static_cast<size_t>(std::min<ptrdiff_t>(it - byte_of.begin(), byte_of.size() - 1));
+  }
+};
+
+}  // namespace
+
+UiRect PangoTextMeasurer::CaretRect(const std::u16string& text, const std::u16string& font_id, int width_limit,
+                                    bool single_line, size_t index) {
+  CaretLayout l(text, font_id, width_limit, single_line);
+  PangoRectangle pos;
+  pango_layout_index_to_pos(l.layout.get(), l.byte_of[std::min(index, text.size())], &pos);
+  int x = PANGO_PIXELS(pos.x), y = PANGO_PIXELS(pos.y);
+  return {x, y, x + 1, y + std::max(1, PANGO_PIXELS(pos.height))};
+}
+
+size_t PangoTextMeasurer::HitTest(const std::u16string& text, const std::u16string& font_id, int width_limit,
+                                  bool single_line, UiPoint p) {
+  if (text.empty()) return 0;
+  CaretLayout l(text, font_id, width_limit, single_line);
+  int byte = 0, trailing = 0;
+  pango_layout_xy_to_index(l.layout.get(), p.x * PANGO_SCALE, p.y * PANGO_SCALE, &byte, &trailing);
+  size_t index = l.IndexOfByte(byte);
+  // trailing counts characters past the hit one (the far half of it was hit).
+  for (; trailing > 0 && index < text.size(); --trailing) {
+    bool pair = text[index] >= 0xD800 && text[index] <= 0xDBFF && index + 1 < text.size();
+    index += pair ? 2 : 1;
+  }
+  return std::min(index, text.size());
+}
+
+std::vector<UiRect> PangoTextMeasurer::RangeRects(const std::u16string& text, const std::u16string& font_id,
+                                                  int width_limit, bool single_line, size_t start, size_t end) {
+  std::vector<UiRect> rects;
+  end = std::min(end, text.size());
+  if (start >= end) return rects;
+  CaretLayout l(text, font_id, width_limit, single_line);
+  const int a = l.byte_of[start], b = l.byte_of[end];
+  PangoLayoutIter* it = pango_layout_get_iter(l.layout.get());
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    int y0 = 0, y1 = 0;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    int* ranges = nullptr;
+    int n = 0;
+    pango_layout_line_get_x_ranges(line, a, b, &ranges, &n);
+    for (int i = 0; i < n; ++i) {
+      int x1 = PANGO_PIXELS(ranges[2 * i]), x2 = PANGO_PIXELS(ranges[2 * i + 1]);
+      if (x2 > x1) rects.push_back({x1, PANGO_PIXELS(y0), x2, PANGO_PIXELS(y1)});
+    }
+    g_free(ranges);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return rects;
+}
+
 int PaintWindow(Window& window, cairo_t* cr, const UiRect& clip, int64_t clock_ms) {
   if (window.IsUpdateNeeded()) window.ArrangeRoot();
   Control* root = window.GetRoot();
@@ -448,7 +573,7 @@ int PaintWindow(Window& window, cairo_t* cr, const UiRect& clip, int64_t clock_m
   CairoSaver save(cr);
   cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
   cairo_clip(cr);
-  root->Paint(ctx, clip);
+  root->PaintAnimated(ctx, clip);
   return ctx.GetNextFrameDelay();
 }
 

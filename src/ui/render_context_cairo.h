@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/render_context.h"
 #include "ui/text_measurer.h"
@@ -65,6 +66,8 @@ class CairoRenderContext : public RenderContext {
   void PushClip(const UiRect& rc) override;
   void PushRoundClip(const UiRect& rc, UiSize round) override;
   void PopClip() override;
+  void PushLayer(uint8_t alpha, UiPoint offset) override;
+  void PopLayer() override;
 
   // Milliseconds until an animated image drawn here shows its next frame; -1
   // when nothing animated was drawn.
@@ -77,6 +80,8 @@ class CairoRenderContext : public RenderContext {
   int64_t clock_ms_;
   int next_frame_ms_ = -1;
   int clip_depth_ = 0;
+  // Opacity of each pushed layer.
+  std::vector<uint8_t> layers_;
 };
 
 // Measures with pango in the fonts of the skin's font table.
@@ -84,6 +89,12 @@ class PangoTextMeasurer : public TextMeasurer {
  public:
   UiSize MeasureText(const std::u16string& text, const std::u16string& font_id, int width_limit,
                      bool single_line) override;
+  UiRect CaretRect(const std::u16string& text, const std::u16string& font_id, int width_limit, bool single_line,
+                   size_t index) override;
+  size_t HitTest(const std::u16string& text, const std::u16string& font_id, int width_limit, bool single_line,
+                 UiPoint p) override;
+  std::vector<UiRect> RangeRects(const std::u16string& text, const std::u16string& font_id, int width_limit,
+                                 bool single_line, size_t start, size_t end) override;
 };
 
 // Lays the window out when it needs it and paints its controls inside clip.

@@ -1,12 +1,16 @@
 #include "ui/rich_edit.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
+#include "ui/clipboard.h"
 #include "ui/label.h"
 #include "ui/render_context.h"
+#include "ui/text_measurer.h"
+#include "ui/window.h"
 
 namespace ui {
 namespace {
@@ -15,6 +19,18 @@ namespace {
 void ReadSwitch(const std::u16string& value, bool* setting) {
   if (value == u"true") *setting = true;
   else if (value == u"false") *setting = false;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Word classes for word moves and double clicks: space, word characters
+// (letters, digits, '_' and everything outside ASCII), punctuation.
+int CharClass(char16_t c) {
+  if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000) return 0;
+  if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80)
+    return 1;
+  return 2;
 }
 
 }  // namespace
@@ -29,6 +45,8 @@ RichEdit::RichEdit() {
 void RichEdit::SetText(const std::u16string& text) {
   if (text_ == text) return;
   text_ = text;
+  // A new text puts the caret at its end.
+  caret_ = anchor_ = text_.size();
   Invalidate();
 }
 
@@ -39,13 +57,227 @@ std::u16string RichEdit::GetPromptText() const {
 void RichEdit::InsertText(const std::u16string& text) {
   if (read_only_) return;
   std::u16string accepted;
-  for (char16_t c : text) {
+  accepted.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
     if (number_only_ && (c < u'0' || c > u'9')) continue;
-    if (!multi_line_ && (c == u'\r' || c == u'\n')) continue;
+    // CR LF and lone CRs become LF; a single line takes no breaks.
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      c = u'\n';
+    }
+    if (!multi_line_ && c == u'\n') continue;
     accepted.push_back(c);
   }
   if (accepted.empty()) return;
-  SetText(text_ + accepted);
+  size_t start, end;
+  GetSel(&start, &end);
+  text_.replace(start, end - start, accepted);
+  caret_ = anchor_ = start + accepted.size();
+  RestartBlink();
+  Invalidate();
+}
+
+void RichEdit::GetSel(size_t* start, size_t* end) const {
+  *start = std::min(caret_, anchor_);
+  *end = std::max(caret_, anchor_);
+}
+
+std::u16string RichEdit::GetSelText() const {
+  size_t start, end;
+  GetSel(&start, &end);
+  return text_.substr(start, end - start);
+}
+
+void RichEdit::SetSel(size_t anchor, size_t caret) {
+  auto fix = [this](size_t pos) {
+    pos = std::min(pos, text_.size());
+    if (pos > 0 && pos < text_.size() && IsLowSurrogate(text_[pos]) && IsHighSurrogate(text_[pos - 1])) --pos;
+    return pos;
+  };
+  anchor_ = fix(anchor);
+  caret_ = fix(caret);
+  RestartBlink();
+  Invalidate();
+}
+
+void RichEdit::MoveCaret(size_t pos, bool extend) { SetSel(extend ? anchor_ : pos, pos); }
+
+void RichEdit::DeleteRange(size_t start, size_t end) {
+  if (read_only_ || start >= end || end > text_.size()) return;
+  text_.erase(start, end - start);
+  caret_ = anchor_ = start;
+  RestartBlink();
+  Invalidate();
+}
+
+void RichEdit::Copy() {
+  if (CanCopy()) GetClipboard()->SetText(GetSelText());
+}
+
+void RichEdit::Cut() {
+  if (!CanCut()) return;
+  Copy();
+  size_t start, end;
+  GetSel(&start, &end);
+  DeleteRange(start, end);
+}
+
+void RichEdit::Paste() {
+  if (CanPaste()) InsertText(GetClipboard()->GetText());
+}
+
+size_t RichEdit::PrevChar(size_t pos) const {
+  if (pos == 0) return 0;
+  --pos;
+  if (pos > 0 && IsLowSurrogate(text_[pos]) && IsHighSurrogate(text_[pos - 1])) --pos;
+  return pos;
+}
+
+size_t RichEdit::NextChar(size_t pos) const {
+  if (pos >= text_.size()) return text_.size();
+  ++pos;
+  if (pos < text_.size() && IsLowSurrogate(text_[pos]) && IsHighSurrogate(text_[pos - 1])) ++pos;
+  return pos;
+}
+
+size_t RichEdit::PrevWord(size_t pos) const {
+  if (password_) return 0;  // a password shows no words
+  while (pos > 0 && CharClass(text_[pos - 1]) == 0) --pos;
+  if (pos == 0) return 0;
+  int cls = CharClass(text_[pos - 1]);
+  while (pos > 0 && CharClass(text_[pos - 1]) == cls) --pos;
+  return pos;
+}
+
+size_t RichEdit::NextWord(size_t pos) const {
+  if (password_) return text_.size();
+  if (pos < text_.size()) {
+    int cls = CharClass(text_[pos]);
+    while (pos < text_.size() && cls != 0 && CharClass(text_[pos]) == cls) ++pos;
+  }
+  while (pos < text_.size() && CharClass(text_[pos]) == 0) ++pos;
+  return pos;
+}
+
+RichEdit::Geometry RichEdit::ComputeGeometry() {
+  Geometry g;
+  g.view = GetPos();
+  g.view.Deflate(GetLayout()->GetPadding());
+  g.shown = password_ ? std::u16string(text_.size(), u'*') : text_;
+  g.single = !multi_line_;
+  g.width_limit = g.single ? 0 : std::max(1, g.view.Width());
+  TextMeasurer* m = TextMeasurerOf(this);
+  const int lh = m->LineHeight(font_id_);
+  g.content = g.shown.empty() ? UiSize{0, lh} : m->MeasureText(g.shown, font_id_, g.width_limit, g.single);
+  g.content.cy = std::max(g.content.cy, lh);
+  // Pass 1: keep the caret in view (a text larger than the view scrolls).
+  UiRect caret = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  auto follow = [](int& scroll, int content, int view, int a, int b) {
+    if (content <= view) {
+      scroll = 0;
+      return;
+    }
+    if (a - scroll < 0) scroll = a;
+    if (b - scroll > view) scroll = b - view;
+    scroll = std::clamp(scroll, 0, content + 1 - view);
+  };
+  follow(scroll_.x, g.single ? g.content.cx + 1 : 0, g.view.Width(), caret.left, caret.right);
+  follow(scroll_.y, g.content.cy, g.view.Height(), caret.top, caret.bottom);
+  // Pass 2: align a text that fits; a scrolled one starts at the view's edge.
+  g.origin = {g.view.left - scroll_.x, g.view.top - scroll_.y};
+  if (g.single && scroll_.x == 0 && g.content.cx < g.view.Width()) {
+    if (align_ & kTextCenter) g.origin.x += (g.view.Width() - g.content.cx) / 2;
+    else if (align_ & kTextRight) g.origin.x += g.view.Width() - g.content.cx - 1;
+  }
+  if (scroll_.y == 0 && g.content.cy < g.view.Height()) {
+    if (align_ & kTextVCenter) g.origin.y += (g.view.Height() - g.content.cy) / 2;
+    else if (align_ & kTextBottom) g.origin.y += g.view.Height() - g.content.cy;
+  }
+  return g;
+}
+
+size_t RichEdit::HitIndex(const Geometry& g, UiPoint p) {
+  return TextMeasurerOf(this)->HitTest(g.shown, font_id_, g.width_limit, g.single,
+                                       {p.x - g.origin.x, p.y - g.origin.y});
+}
+
+size_t RichEdit::LineEdge(bool end) {
+  Geometry g = ComputeGeometry();
+  TextMeasurer* m = TextMeasurerOf(this);
+  UiRect c = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  int y = (c.top + c.bottom) / 2;
+  return m->HitTest(g.shown, font_id_, g.width_limit, g.single, {end ? INT_MAX / 2 : INT_MIN / 2, y});
+}
+
+size_t RichEdit::VerticalNeighbour(int direction) {
+  Geometry g = ComputeGeometry();
+  TextMeasurer* m = TextMeasurerOf(this);
+  UiRect c = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  int y = direction < 0 ? c.top - 1 : c.bottom + 1;
+  if (y < 0) return 0;
+  if (y >= g.content.cy) return text_.size();
+  return m->HitTest(g.shown, font_id_, g.width_limit, g.single, {c.left, y});
+}
+
+bool RichEdit::HandleKey(uint64_t key, int64_t modifiers) {
+  const bool shift = (modifiers & kModifierShift) != 0;
+  const bool ctrl = (modifiers & kModifierControl) != 0;
+  size_t start, end;
+  GetSel(&start, &end);
+  switch (key) {
+    case kKeyLeft:
+      if (HasSelection() && !shift) MoveCaret(start, false);
+      else MoveCaret(ctrl ? PrevWord(caret_) : PrevChar(caret_), shift);
+      return true;
+    case kKeyRight:
+      if (HasSelection() && !shift) MoveCaret(end, false);
+      else MoveCaret(ctrl ? NextWord(caret_) : NextChar(caret_), shift);
+      return true;
+    case kKeyHome:
+      MoveCaret(ctrl || !multi_line_ ? 0 : LineEdge(false), shift);
+      return true;
+    case kKeyEnd:
+      MoveCaret(ctrl || !multi_line_ ? text_.size() : LineEdge(true), shift);
+      return true;
+    case kKeyUp:
+    case kKeyDown:
+      if (!multi_line_) return false;
+      MoveCaret(VerticalNeighbour(key == kKeyUp ? -1 : 1), shift);
+      return true;
+    case kKeyDelete:
+      if (shift && !ctrl) Cut();
+      else if (HasSelection()) DeleteRange(start, end);
+      else DeleteRange(caret_, NextChar(caret_));
+      return true;
+    case kKeyInsert:
+      if (ctrl && !shift) Copy();
+      else if (shift && !ctrl) Paste();
+      return true;
+    case 'A':
+      if (!ctrl) return false;
+      SelectAll();
+      return true;
+    case 'C':
+      if (!ctrl) return false;
+      Copy();
+      return true;
+    case 'X':
+      if (!ctrl) return false;
+      Cut();
+      return true;
+    case 'V':
+      if (!ctrl) return false;
+      Paste();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RichEdit::RestartBlink() {
+  caret_on_ = true;
+  if (blinking_ && GetWindow()) blinking_ = GetWindow()->SetTimer(this, kCaretTimerId, kCaretBlinkMs);
 }
 
 void RichEdit::SetEnabled(bool enabled) {
@@ -164,19 +396,76 @@ void RichEdit::HandleMessage(const EventArgs& msg) {
     return;
   }
   if (msg.type == kEventChar && IsEnabled() && msg.ch == 0x08) {
-    // Backspace removes the last character (both halves of a surrogate pair).
-    if (!read_only_ && !text_.empty()) {
-      size_t n = text_.size() >= 2 && text_.back() >= 0xDC00 && text_.back() <= 0xDFFF &&
-                         text_[text_.size() - 2] >= 0xD800 && text_[text_.size() - 2] <= 0xDBFF
-                     ? 2
-                     : 1;
-      SetText(text_.substr(0, text_.size() - n));
-    }
+    // Backspace removes the selection, else the character before the caret
+    // (both halves of a surrogate pair).
+    size_t start, end;
+    GetSel(&start, &end);
+    if (HasSelection()) DeleteRange(start, end);
+    else DeleteRange(PrevChar(caret_), caret_);
     return;
   }
   if (msg.type == kEventChar && IsEnabled()) {
     if (msg.ch == u'\t' && !want_tab_) return;
     if (msg.ch >= 0x20 || msg.ch == u'\t' || msg.ch == u'\r') InsertText(std::u16string(1, msg.ch == u'\r' ? u'\n' : msg.ch));
+  }
+  switch (msg.type) {
+    case kEventKeyDown:
+      if (IsEnabled()) HandleKey(msg.wparam, msg.lparam);
+      break;
+    case kEventMouseButtonDown:
+      if (IsEnabled()) {
+        Geometry g = ComputeGeometry();
+        size_t hit = HitIndex(g, msg.mouse);
+        SetSel(hit, hit);
+        selecting_ = true;
+      }
+      break;
+    case kEventMouseDoubleClick:
+      if (IsEnabled()) {
+        // A word (a run of one character class); a password, or a click
+        // with no word under it, selects everything.
+        selecting_ = false;
+        Geometry g = ComputeGeometry();
+        size_t hit = HitIndex(g, msg.mouse);
+        size_t a = hit, b = hit;
+        if (!password_ && !text_.empty()) {
+          size_t at = hit < text_.size() ? hit : hit - 1;
+          int cls = CharClass(text_[at]);
+          a = at;
+          b = at + 1;
+          while (a > 0 && CharClass(text_[a - 1]) == cls) --a;
+          while (b < text_.size() && CharClass(text_[b]) == cls) ++b;
+        }
+        if (a == b) SelectAll();
+        else SetSel(a, b);
+      }
+      break;
+    case kEventMouseMove:
+      // Dragging with the button held (the edit holds the capture) selects.
+      if (selecting_ && (!GetWindow() || GetWindow()->GetCapture() == this)) {
+        Geometry g = ComputeGeometry();
+        MoveCaret(HitIndex(g, msg.mouse), true);
+      } else {
+        selecting_ = false;
+      }
+      break;
+    case kEventMouseButtonUp:
+      selecting_ = false;
+      break;
+    case kEventTimer:
+      if (msg.wparam != kCaretTimerId) break;
+      if (!IsFocused() || read_only_) {
+        // The blink ends with the focus; it starts again when painted focused.
+        blinking_ = false;
+        caret_on_ = true;
+        if (GetWindow()) GetWindow()->KillTimer(this, kCaretTimerId);
+      } else {
+        caret_on_ = !caret_on_;
+      }
+      Invalidate();
+      return;
+    default:
+      break;
   }
   Box::HandleMessage(msg);
 }
@@ -191,24 +480,48 @@ void RichEdit::PaintStatusImage(RenderContext& ctx) {
 }
 
 void RichEdit::PaintText(RenderContext& ctx) {
-  UiRect rc = GetPos();
-  rc.Deflate(GetLayout()->GetPadding());
-  unsigned style = align_ | (multi_line_ ? kTextWordBreak : kTextSingleLine);
+  Geometry g = ComputeGeometry();
+  if (g.view.IsEmpty()) return;
+  const bool focused = IsFocused();
+  const bool show_caret = focused && !read_only_;
+  // The caret blinks on a window timer while the edit has the focus.
+  if (show_caret && !blinking_ && GetWindow()) {
+    blinking_ = GetWindow()->SetTimer(this, kCaretTimerId, kCaretBlinkMs);
+    caret_on_ = true;
+  }
+  TextMeasurer* m = TextMeasurerOf(this);
+  ctx.PushClip(g.view);
   if (IsPromptShown()) {
-    ctx.DrawText(rc, GetPromptText(), Control::ResolveColor(prompt_color_), font_id_, style);
-    return;
+    unsigned style = align_ | (multi_line_ ? kTextWordBreak : kTextSingleLine);
+    ctx.DrawText(g.view, GetPromptText(), Control::ResolveColor(prompt_color_), font_id_, style);
+  } else {
+    // Pass 1: the selection's highlight, while the edit has the focus.
+    if (focused && HasSelection()) {
+      size_t start, end;
+      GetSel(&start, &end);
+      for (UiRect r : m->RangeRects(g.shown, font_id_, g.width_limit, g.single, start, end)) {
+        r.Offset(g.origin.x, g.origin.y);
+        ctx.FillRect(r, kSelectionColor);
+      }
+    }
+    // Pass 2: the text, laid out from the origin (alignment is already in it).
+    const int width = g.single ? std::max(g.view.Width(), g.content.cx + 1) : g.view.Width();
+    const UiRect area{g.origin.x, g.origin.y, g.origin.x + width, g.origin.y + std::max(g.view.Height(), g.content.cy)};
+    ctx.DrawText(area, g.shown, Control::ResolveColor(text_color_), font_id_,
+                 g.single ? kTextSingleLine : kTextWordBreak);
   }
-  std::u16string shown = password_ ? std::u16string(text_.size(), u'*') : text_;
-  ctx.DrawText(rc, shown, Control::ResolveColor(text_color_), font_id_, style);
-  // The caret stands after the text of a focused, editable single line.
-  if (IsFocused() && !read_only_ && !multi_line_ && !(align_ & (kTextCenter | kTextRight))) {
-    UiSize text = TextMeasurerOf(this)->MeasureText(shown.empty() ? u"|" : shown, font_id_, 0, true);
-    int x = std::min(rc.right - 1, rc.left + (shown.empty() ? 0 : text.cx));
-    int h = text.cy > 0 ? std::min(text.cy, rc.Height()) : rc.Height();
-    int top = (align_ & kTextVCenter) ? rc.top + (rc.Height() - h) / 2 : (align_ & kTextBottom) ? rc.bottom - h : rc.top;
-    uint32_t caret = Control::ResolveColor(caret_color_.empty() ? text_color_ : caret_color_);
-    ctx.FillRect({x, top, x + 1, top + h}, caret);
+  // Pass 3: the caret.
+  UiRect caret = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  caret.Offset(g.origin.x, g.origin.y);
+  caret.right = caret.left + 1;
+  caret.left = std::min(caret.left, g.view.right - 1);
+  caret.right = caret.left + 1;
+  caret_rect_ = caret;
+  if (show_caret && caret_on_) {
+    uint32_t color = Control::ResolveColor(caret_color_.empty() ? text_color_ : caret_color_);
+    ctx.FillRect(caret, color);
   }
+  ctx.PopClip();
 }
 
 }  // namespace ui

@@ -3,8 +3,10 @@
 // and the skin author's tool use FixedTextMeasurer, whose metrics do not depend
 // on the fonts installed.
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/geometry.h"
 
@@ -17,6 +19,23 @@ class TextMeasurer {
   // line never wraps; otherwise lines wrap at width_limit when it is above 0.
   virtual UiSize MeasureText(const std::u16string& text, const std::u16string& font_id,
                              int width_limit, bool single_line) = 0;
+
+  // Caret geometry of a text laid out as MeasureText lays it out, relative to
+  // the text's top left corner; indexes are UTF-16 offsets into text. The
+  // defaults place logical lines (split at LF) under each other without
+  // wrapping, from MeasureText of prefixes; the pango measurer wraps as painted.
+  //
+  // Where the caret stands before text[index] (one pixel wide, a line high).
+  virtual UiRect CaretRect(const std::u16string& text, const std::u16string& font_id, int width_limit,
+                           bool single_line, size_t index);
+  // The caret index nearest to p (never inside a surrogate pair).
+  virtual size_t HitTest(const std::u16string& text, const std::u16string& font_id, int width_limit,
+                         bool single_line, UiPoint p);
+  // Rectangles covering text[start, end), one per line it touches.
+  virtual std::vector<UiRect> RangeRects(const std::u16string& text, const std::u16string& font_id,
+                                         int width_limit, bool single_line, size_t start, size_t end);
+  // Height of one line of the font.
+  int LineHeight(const std::u16string& font_id);
 };
 
 // Every character is char_width wide and every line line_height high. Line

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/string_util.h"
+#include "ui/gtk/clipboard_gtk.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -26,6 +27,7 @@ void StartGtkKit() {
   if (started) return;
   started = true;
   InstallSkinMessageBox();
+  InstallGtkClipboard();
   SetDefaultTextMeasurer(std::make_unique<PangoTextMeasurer>());
 }
 
@@ -145,9 +147,23 @@ struct WindowImplBaseGtk {
     auto* w = static_cast<WindowImplBase*>(data);
     bool down = e->type == GDK_KEY_PRESS;
     KeyMessage km = TranslateKeyEvent(e->keyval, e->hardware_keycode, e->state, down);
+    auto alive = w->GetWeakFlag();
+    // An edit with the focus types through the input method; a key it takes
+    // reaches the window as VK_PROCESSKEY, and its text comes by "commit".
+    if (w->im_context_ && w->FocusedEditableEdit()) {
+      if (auto* edit = dynamic_cast<RichEdit*>(w->FocusedEditableEdit())) {
+        UiRect c = edit->GetCaretRect();
+        GdkRectangle where{c.left, c.top, std::max(1, c.Width()), std::max(1, c.Height())};
+        gtk_im_context_set_cursor_location(w->im_context_, &where);
+      }
+      if (gtk_im_context_filter_keypress(w->im_context_, e)) {
+        if (down && !alive.expired()) w->SendMessage(WM_KEYDOWN, VK_PROCESSKEY, km.lparam);
+        return TRUE;
+      }
+      if (alive.expired()) return TRUE;
+    }
     if (km.vk == 0) return FALSE;
     UpdateKeyState(km.vk, e->keyval, e->state, down);
-    auto alive = w->GetWeakFlag();
     w->SendMessage(km.message, km.vk, km.lparam);
     if (down && !alive.expired()) {
       for (char16_t ch : km.chars) {
@@ -163,6 +179,10 @@ struct WindowImplBaseGtk {
     bool in = e->in != 0;
     if (w->active_ == in) return FALSE;
     w->active_ = in;
+    if (w->im_context_) {
+      if (in) gtk_im_context_focus_in(w->im_context_);
+      else gtk_im_context_focus_out(w->im_context_);
+    }
     w->SendMessage(WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
     return FALSE;
   }
@@ -214,12 +234,18 @@ struct WindowImplBaseGtk {
   }
 
   static void Destroy(GtkWidget*, gpointer data) { static_cast<WindowImplBase*>(data)->OnDestroyed(); }
+
+  static void Commit(GtkIMContext*, const char* text, gpointer data) {
+    static_cast<WindowImplBase*>(data)->OnIMCommit(text);
+  }
 };
 
 WindowImplBase::WindowImplBase() : input_(this) {}
 
 WindowImplBase::~WindowImplBase() {
   if (frame_timer_) g_source_remove(frame_timer_);
+  KillAllTimers();
+  ReleaseIMContext();
   if (handle_) UnregisterMessageTarget(handle_);
   if (gtk_window_ && !destroyed_) {
     // Deleted while its window still exists: the window goes without calling back.
@@ -291,6 +317,11 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
     Resize(rc.Width(), rc.Height());
   }
   gtk_widget_realize(window);
+  im_context_ = gtk_im_multicontext_new();
+  gtk_im_context_set_client_window(im_context_, gtk_widget_get_window(window));
+  // The input method shows its composition in its own window.
+  gtk_im_context_set_use_preedit(im_context_, FALSE);
+  g_signal_connect(im_context_, "commit", G_CALLBACK(WindowImplBaseGtk::Commit), this);
 
   // Built from the document while "being created": a show or hide from
   // InitWindow decides whether WS_VISIBLE still shows the window afterwards.
@@ -542,6 +573,8 @@ void WindowImplBase::OnDestroyed() {
     g_source_remove(frame_timer_);
     frame_timer_ = 0;
   }
+  KillAllTimers();
+  ReleaseIMContext();
   WindowHandle handle = handle_;
   gtk_window_ = nullptr;
   host_ = nullptr;
@@ -790,6 +823,87 @@ void WindowImplBase::OnDraw(cairo_t* cr) {
         },
         this);
   }
+}
+
+namespace {
+
+// What a control timer's GLib source carries; both weak flags are checked
+// before the control is touched.
+struct ControlTimer {
+  WindowImplBase* window;
+  std::weak_ptr<base::WeakFlag> window_alive;
+  Control* control;
+  std::weak_ptr<base::WeakFlag> control_alive;
+  unsigned id;
+};
+
+gboolean FireControlTimer(gpointer data) {
+  auto* t = static_cast<ControlTimer*>(data);
+  if (t->window_alive.expired() || t->control_alive.expired()) return G_SOURCE_REMOVE;
+  EventArgs msg;
+  msg.type = kEventTimer;
+  msg.wparam = t->id;
+  t->control->HandleMessage(msg);
+  // The handler may have killed this timer (then the source is already gone).
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+bool WindowImplBase::SetTimer(Control* control, unsigned id, unsigned elapse_ms) {
+  if (!control || !gtk_window_ || destroyed_) return false;
+  KillTimer(control, id);
+  auto* t = new ControlTimer{this, GetWeakFlag(), control, control->GetWeakFlag(), id};
+  unsigned source = g_timeout_add_full(G_PRIORITY_DEFAULT, std::max(1u, elapse_ms), FireControlTimer, t,
+                                       [](gpointer data) { delete static_cast<ControlTimer*>(data); });
+  timers_[{control, id}] = source;
+  return true;
+}
+
+void WindowImplBase::KillTimer(Control* control, unsigned id) {
+  auto it = timers_.find({control, id});
+  if (it == timers_.end()) return;
+  unsigned source = it->second;
+  timers_.erase(it);
+  g_source_remove(source);
+}
+
+void WindowImplBase::KillTimers(Control* control) {
+  for (auto it = timers_.lower_bound({control, 0u}); it != timers_.end() && it->first.first == control;) {
+    unsigned source = it->second;
+    it = timers_.erase(it);
+    g_source_remove(source);
+  }
+}
+
+Control* WindowImplBase::FocusedEditableEdit() const {
+  auto* edit = dynamic_cast<RichEdit*>(GetFocus());
+  return edit && edit->IsEnabled() && !edit->IsReadOnly() ? edit : nullptr;
+}
+
+void WindowImplBase::OnIMCommit(const char* utf8) {
+  if (!utf8) return;
+  // Committed text arrives as characters, as typed keys do.
+  std::u16string text = base::UTF8ToUTF16(utf8);
+  auto alive = GetWeakFlag();
+  for (char16_t ch : text) {
+    if (alive.expired()) return;
+    SendMessage(WM_CHAR, ch, 0);
+  }
+}
+
+void WindowImplBase::ReleaseIMContext() {
+  if (!im_context_) return;
+  g_signal_handlers_disconnect_by_data(im_context_, this);
+  gtk_im_context_set_client_window(im_context_, nullptr);
+  g_object_unref(im_context_);
+  im_context_ = nullptr;
+}
+
+void WindowImplBase::KillAllTimers() {
+  auto timers = std::move(timers_);
+  timers_.clear();
+  for (const auto& [key, source] : timers) g_source_remove(source);
 }
 
 }  // namespace ui

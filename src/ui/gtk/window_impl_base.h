@@ -26,7 +26,9 @@
 //   w->ShowWindow(true, true);
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/window.h"
@@ -36,6 +38,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _cairo cairo_t;
 typedef union _GdkEvent GdkEvent;
+typedef struct _GtkIMContext GtkIMContext;
 
 namespace ui {
 
@@ -109,6 +112,9 @@ class WindowImplBase : public Window, public MessageTarget {
   // True while the kit holds the mouse capture (a press on a control, a drag).
   bool IsCaptured() const;
   WindowInput& GetInput() { return input_; }
+  // The input method of the window: keys go through it while an editable
+  // edit has the focus, and the text it commits arrives as WM_CHAR messages.
+  GtkIMContext* GetIMContext() const { return im_context_; }
   // The window of a handle, or nullptr.
   static WindowImplBase* FromHandle(WindowHandle handle);
 
@@ -116,6 +122,12 @@ class WindowImplBase : public Window, public MessageTarget {
   void Invalidate(const UiRect& rc) override;
   void NeedUpdate() override;
   UiRect GetMonitorWorkArea() const override;
+  // Control timers on the GLib loop; a timer of a deleted control or of a
+  // destroyed window never calls back.
+  bool SetTimer(Control* control, unsigned id, unsigned elapse_ms) override;
+  void KillTimer(Control* control, unsigned id) override;
+  void KillTimers(Control* control) override;
+  size_t GetTimerCount() const { return timers_.size(); }
   // Number of frames painted so far (tests and benchmarks wait on it).
   uint64_t GetPaintCount() const { return paint_count_; }
 
@@ -144,9 +156,15 @@ class WindowImplBase : public Window, public MessageTarget {
   UiRect ContentRect() const;
   void OnDraw(cairo_t* cr);
   void OnDestroyed();
+  void KillAllTimers();
+  // The focused edit that input-method text goes to, or nullptr.
+  Control* FocusedEditableEdit() const;
+  void OnIMCommit(const char* utf8);
+  void ReleaseIMContext();
 
   GtkWidget* gtk_window_ = nullptr;
   GtkWidget* host_ = nullptr;
+  GtkIMContext* im_context_ = nullptr;
   WindowHandle handle_ = nullptr;
   WindowHandle owner_ = nullptr;
   WindowInput input_;
@@ -170,6 +188,8 @@ class WindowImplBase : public Window, public MessageTarget {
   uint64_t paint_count_ = 0;
   int64_t created_ms_ = 0;
   unsigned frame_timer_ = 0;
+  // GLib source of each running control timer.
+  std::map<std::pair<Control*, unsigned>, unsigned> timers_;
   UiSize reported_size_{-1, -1};
   UiPoint reported_pos_{-100000, -100000};
 };

@@ -14,6 +14,7 @@
 #include "ui/label.h"
 #include "ui/progress.h"
 #include "ui/render_context_cairo.h"
+#include "ui/rich_edit.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -199,6 +200,197 @@ TEST_F(PaintWindowTest, ProgressFillsItsValueAndCircleDrawsARing) {
   // Ring in the 80x80 square below: the right half is the arc (red), the left the ring (blue).
   EXPECT_EQ(c.At(77, 50), 0xFFFF0000u);
   EXPECT_EQ(c.At(3, 50), 0xFF0000FFu);
+}
+
+TEST_F(PaintTest, LineLimitLeavesOutALastLineThatWouldBeCut) {
+  PangoTextMeasurer measurer;
+  const int lh = measurer.MeasureText(u"M", {}, 0, true).cy;
+  ASSERT_GT(lh, 4);
+  // Room for two and a half lines of a three-line text.
+  const UiRect rc{0, 0, 200, lh * 2 + lh / 2};
+  auto ink_below_two_lines = [&](unsigned flags) {
+    Canvas c(200, 3 * lh);
+    CairoRenderContext ctx(c.cr(), {});
+    ctx.DrawText(rc, u"MMMM\nMMMM\nMMMM", 0xFF000000, {}, kTextWordBreak | flags);
+    for (int y = 2 * lh; y < rc.bottom; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (c.At(x, y) >> 24) return true;
+    return false;
+  };
+  EXPECT_TRUE(ink_below_two_lines(0));
+  EXPECT_FALSE(ink_below_two_lines(kTextLineLimit));
+}
+
+TEST_F(PaintWindowTest, LabelWithLineLimitPaintsWholeLinesOnly) {
+  PangoTextMeasurer measurer;
+  const int lh = measurer.MeasureText(u"M", {}, 0, true).cy;
+  const int height = lh * 2 + lh / 2;
+  for (bool limit : {false, true}) {
+    std::string xml = R"(<Window shadowattached="false" size="200,100"><VBox bkcolor="white">
+      <Label width="70" height=")" + std::to_string(height) + R"(" singleline="false" endellipsis="false" normaltextcolor="red" text="MMMM MMMM MMMM" linelimit=")" +
+                      (limit ? "true" : "false") + R"("/></VBox></Window>)";
+    DocWindow w(base::UTF8ToUTF16(xml));
+    ASSERT_TRUE(w.CreateFromDocument());
+    Canvas c(200, 100);
+    PaintWindow(w, c.cr(), {0, 0, 200, 100});
+    bool ink = false;
+    for (int y = 2 * lh; y < height; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (c.At(x, y) != 0xFFFFFFFFu) ink = true;
+    EXPECT_EQ(ink, !limit) << "linelimit " << limit;
+  }
+}
+
+TEST_F(PaintTest, LineLimitWithNoWholeLineDrawsNothing) {
+  Canvas c(100, 40);
+  CairoRenderContext ctx(c.cr(), {});
+  ctx.DrawText({0, 0, 100, 3}, u"MMMM", 0xFF000000, {}, kTextWordBreak | kTextLineLimit);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(c.At(x, y) >> 24, 0u);
+}
+
+TEST_F(PaintTest, LayerComposesWithItsOpacityAndOffset) {
+  Canvas c(40, 20);
+  CairoRenderContext ctx(c.cr(), {});
+  ctx.FillRect({0, 0, 40, 20}, 0xFFFFFFFF);
+  ctx.PushLayer(128, {20, 0});
+  ctx.FillRect({0, 0, 20, 20}, 0xFF000000);
+  ctx.PopLayer();
+  EXPECT_EQ(c.At(5, 5), 0xFFFFFFFFu);  // moved away
+  uint32_t half = c.At(25, 5);
+  EXPECT_GT(half & 0xFF, 0x60u);
+  EXPECT_LT(half & 0xFF, 0xA0u);
+}
+
+// A document window whose timers the test fires by hand.
+class TimerDocWindow : public Window {
+ public:
+  explicit TimerDocWindow(std::u16string xml) : xml_(std::move(xml)) {}
+  std::u16string GetSkinFile() override { return xml_; }
+  bool SetTimer(Control* c, unsigned id, unsigned) override {
+    timers.emplace_back(c, id);
+    return true;
+  }
+  void KillTimer(Control* c, unsigned id) override { std::erase(timers, std::pair<Control*, unsigned>(c, id)); }
+  void KillTimers(Control* c) override {
+    std::erase_if(timers, [c](const auto& t) { return t.first == c; });
+  }
+  void Fire() {
+    auto now = timers;
+    for (auto [c, id] : now) {
+      EventArgs e;
+      e.type = kEventTimer;
+      e.wparam = id;
+      c->HandleMessage(e);
+    }
+  }
+  std::vector<std::pair<Control*, unsigned>> timers;
+
+ private:
+  std::u16string xml_;
+};
+
+TEST_F(PaintWindowTest, HotFadeBlendsTheHotColourOverTheNormalOne) {
+  TimerDocWindow w(uR"(<Window shadowattached="false" size="100,50">
+    <HBox bkcolor="white"><Control name="c" width="40" height="20" normalcolor="red" hotcolor="blue"/></HBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  Control* c = w.FindControl(u"c");
+  EventArgs enter;
+  enter.type = kEventMouseEnter;
+  c->HandleMessage(enter);
+  for (int i = 0; i < 4; ++i) w.Fire();
+  Canvas mid(100, 50);
+  PaintWindow(w, mid.cr(), {0, 0, 100, 50});
+  uint32_t px = mid.At(10, 5);
+  EXPECT_GT(px & 0xFF, 0x20u) << std::hex << px;        // some blue
+  EXPECT_GT((px >> 16) & 0xFF, 0x20u) << std::hex << px;  // some red
+  for (int i = 0; i < 20; ++i) w.Fire();
+  Canvas end(100, 50);
+  PaintWindow(w, end.cr(), {0, 0, 100, 50});
+  EXPECT_EQ(end.At(10, 5), 0xFF0000FFu);
+}
+
+TEST_F(PaintWindowTest, ShowFadesPaintPartOfTheControl) {
+  struct Case {
+    const char* animation;
+    UiPoint painted, unpainted;  // at about half way
+  } cases[] = {
+      {"fadewidth", {5, 5}, {35, 5}},
+      {"fadeheight", {5, 2}, {5, 18}},
+      {"fadeinoutxfromleft", {5, 5}, {35, 5}},  // the right end enters first
+      {"fadeinoutyfrombottom", {5, 18}, {5, 2}},
+  };
+  for (const Case& k : cases) {
+    std::u16string xml = uR"(<Window shadowattached="false" size="100,50"><HBox bkcolor="white">
+      <Control name="c" width="40" height="20" bkcolor="red" )" +
+                         base::UTF8ToUTF16(k.animation) + u"=\"true\" visible=\"false\"/></HBox></Window>";
+    TimerDocWindow w(xml);
+    ASSERT_TRUE(w.CreateFromDocument());
+    Control* c = w.FindControl(u"c");
+    c->SetFadeVisible(true);
+    while (c->GetFadeLevel() < 120) w.Fire();
+    Canvas canvas(100, 50);
+    PaintWindow(w, canvas.cr(), {0, 0, 100, 50});
+    EXPECT_EQ(canvas.At(k.painted.x, k.painted.y), 0xFFFF0000u) << k.animation;
+    EXPECT_EQ(canvas.At(k.unpainted.x, k.unpainted.y), 0xFFFFFFFFu) << k.animation;
+  }
+}
+
+TEST_F(PaintWindowTest, HeadlessFadeVisiblePaintsTheFinalState) {
+  DocWindow w(uR"(<Window shadowattached="false" size="100,50"><HBox bkcolor="white">
+      <Control name="c" width="40" height="20" bkcolor="red" fadealpha="true" visible="false"/></HBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  w.FindControl(u"c")->SetFadeVisible(true);
+  Canvas canvas(100, 50);
+  PaintWindow(w, canvas.cr(), {0, 0, 100, 50});
+  EXPECT_EQ(canvas.At(10, 10), 0xFFFF0000u);
+}
+
+TEST_F(PaintWindowTest, FocusedEditPaintsItsSelectionAndCaret) {
+  DocWindow w(uR"(<Window shadowattached="false" size="200,30">
+    <HBox bkcolor="white"><RichEdit name="e" multiline="false" normaltextcolor="red" caretcolor="blue"/></HBox></Window>)");
+  w.SetTextMeasurer(std::make_unique<PangoTextMeasurer>());  // as the painting measures
+  ASSERT_TRUE(w.CreateFromDocument());
+  auto* edit = dynamic_cast<RichEdit*>(w.FindControl(u"e"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(u"MMMMMMMM");
+  PangoTextMeasurer m;
+  const int half = m.MeasureText(u"MMMM", {}, 0, true).cx;
+  edit->SetSel(0, 4);
+  auto selection_pixels = [&](int x0, int x1) {
+    Canvas canvas(200, 30);
+    PaintWindow(w, canvas.cr(), {0, 0, 200, 30});
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (canvas.At(x, y) == RichEdit::kSelectionColor) ++n;
+    return n;
+  };
+  EXPECT_EQ(selection_pixels(0, 200), 0);  // no focus: no highlight
+  w.SetFocus(edit);
+  EXPECT_GT(selection_pixels(0, half), 0);
+  EXPECT_EQ(selection_pixels(half + 2, 200), 0);
+  // The caret stands at the selection's moving end.
+  Canvas canvas(200, 30);
+  PaintWindow(w, canvas.cr(), {0, 0, 200, 30});
+  UiRect caret = edit->GetCaretRect();
+  EXPECT_NEAR(caret.left, half, 1);
+  EXPECT_EQ(canvas.At(caret.left, (caret.top + caret.bottom) / 2), 0xFF0000FFu);
+}
+
+TEST_F(PaintWindowTest, PasswordEditPaintsMaskCharactersOnly) {
+  DocWindow w(uR"(<Window shadowattached="false" size="200,30">
+    <HBox bkcolor="white"><RichEdit name="e" multiline="false" password="true" normaltextcolor="red"/></HBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  auto* edit = dynamic_cast<RichEdit*>(w.FindControl(u"e"));
+  edit->SetText(u"WWWWWWWWWW");
+  Canvas canvas(200, 30);
+  PaintWindow(w, canvas.cr(), {0, 0, 200, 30});
+  // Ten masks are narrower than ten W's would be.
+  PangoTextMeasurer m;
+  int masks = m.MeasureText(std::u16string(10, u'*'), {}, 0, true).cx;
+  for (int y = 0; y < 30; ++y)
+    for (int x = masks + 2; x < 200; ++x) ASSERT_EQ(canvas.At(x, y), 0xFFFFFFFFu) << x << "," << y;
 }
 
 }  // namespace
