@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -75,56 +79,85 @@ char32_t DecodeUtf8Char(const char* p, const char* end, size_t* length) {
 
 namespace {
 
-// Length of the ASCII prefix of [p, end).
-size_t AsciiPrefix(const char* p, const char* end) {
-  const char* s = p;
-  while (end - s >= 8) {
-    uint64_t chunk;
-    memcpy(&chunk, s, 8);
-    if (chunk & 0x8080808080808080ull) break;
-    s += 8;
+// Widens the leading ASCII bytes of [p, p + n) into w and returns how many
+// there were. w must have room for n units; units past the returned count may
+// be overwritten with garbage (the caller writes or cuts them afterwards).
+inline size_t WidenAscii(const char* p, size_t n, char16_t* w) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 8), _mm_unpackhi_epi8(v, zero));
+    const int high = _mm_movemask_epi8(v);
+    if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
   }
-  while (s < end && static_cast<unsigned char>(*s) < 0x80) ++s;
-  return static_cast<size_t>(s - p);
+  if (i != 0 && i != n) {
+    // The last partial block, as a full block ending at n (its first bytes
+    // were already checked).
+    const size_t at = n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at + 8), _mm_unpackhi_epi8(v, zero));
+    const int high = _mm_movemask_epi8(v);
+    return high != 0 ? at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high))) : n;
+  }
+  if (n - i >= 8) {
+    // 8 to 15 bytes: two overlapping halves.
+    uint64_t a, b;
+    memcpy(&a, p, 8);
+    memcpy(&b, p + n - 8, 8);
+    if (((a | b) & 0x8080808080808080ull) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 8),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)), zero));
+      return n;
+    }
+  }
+#else
+  // Portable form: eight bytes checked at a time, widened by a loop the
+  // compiler vectorises.
+  for (; n - i >= 8; i += 8) {
+    uint64_t chunk;
+    memcpy(&chunk, p + i, 8);
+    if (chunk & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) w[i + k] = static_cast<unsigned char>(p[i + k]);
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) break;
+    w[i] = c;
+  }
+  return i;
 }
 
 }  // namespace
 
 void AppendUtf8AsUtf16(std::string_view utf8, std::u16string* out, size_t max_units) {
-  // Fast path for all-ASCII text, the usual case in skin documents: one
-  // resize and a plain widening loop the compiler vectorises.
-  if (utf8.size() <= max_units && AsciiPrefix(utf8.data(), utf8.data() + utf8.size()) == utf8.size()) {
-    const size_t old_size = out->size();
-    out->resize(old_size + utf8.size());
-    char16_t* w = out->data() + old_size;
-    const auto* r = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (size_t i = 0; i < utf8.size(); ++i) w[i] = r[i];
-    return;
-  }
   // Never more UTF-16 units than bytes: size the output once, write through a
   // pointer, and cut it to what was written.
   const size_t old_size = out->size();
   const size_t room = utf8.size() < max_units ? utf8.size() : max_units;
   out->resize(old_size + room);
   char16_t* w = out->data() + old_size;
+  // All-ASCII text, the usual case in skin documents, takes this one call.
+  const size_t ascii = WidenAscii(utf8.data(), room, w);
+  if (ascii == room) return;
   char16_t* const w_end = w + room;
-  const char* p = utf8.data();
-  const char* end = p + utf8.size();
+  w += ascii;
+  const char* p = utf8.data() + ascii;
+  const char* const end = utf8.data() + utf8.size();
   while (p < end && w < w_end) {
-    // ASCII fast path, eight bytes at a time.
-    while (end - p >= 8 && w_end - w >= 8) {
-      uint64_t chunk;
-      memcpy(&chunk, p, 8);
-      if (chunk & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) w[k] = static_cast<unsigned char>(p[k]);
-      p += 8;
-      w += 8;
-    }
-    if (p >= end || w >= w_end) break;
     const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      *w++ = c;
-      ++p;
+      const size_t left = static_cast<size_t>(end - p);
+      const size_t space = static_cast<size_t>(w_end - w);
+      const size_t k = WidenAscii(p, left < space ? left : space, w);
+      p += k;
+      w += k;
       continue;
     }
     size_t len;

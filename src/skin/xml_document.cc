@@ -8,6 +8,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "skin/global_manager.h"
 #include "skin/utf.h"
 
@@ -18,7 +22,7 @@ namespace {
 // Character classes of the reader. White space is every code up to 32; NUL is
 // white space too, but the scanning loops stop on it because the text ends
 // with a NUL sentinel, and then check whether the end was reached.
-enum : uint8_t { kSpace = 1, kNameChar = 2, kValueStop = 4 };
+enum : uint8_t { kSpace = 1, kNameChar = 2 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> t{};
@@ -28,18 +32,59 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (int c = '0'; c <= '9'; ++c) t[c] |= kNameChar;
   t['_'] |= kNameChar;
   t[':'] |= kNameChar;
-  t['"'] |= kValueStop;
-  t['&'] |= kValueStop;
-  t[0] |= kValueStop;
   return t;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 inline uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// The text buffer holds kPadding zero bytes from its end on (the first is the
+// sentinel), so a 16-byte load at any position up to the end stays inside it.
+constexpr size_t kPadding = 16;
+
+// Position of the first byte at or after p that is a, b or NUL. Stops at the
+// sentinel at the latest.
+inline char* FindStop(char* p, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i zero = _mm_setzero_si128();
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, zero));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#else
+  while (*p != a && *p != b && *p != '\0') ++p;
+  return p;
+#endif
+}
+
+// Past the run of codes 1 to 32 starting at p (NUL is left to the caller).
+inline char* SkipSpaceRun(char* p) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(32);
+  const __m128i zero = _mm_setzero_si128();
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // c <= 32 (unsigned) and c != 0.
+    const __m128i is_space = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(_mm_max_epu8(v, space), space));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(is_space)) & 0xFFFFu;
+    if (other != 0) return p + __builtin_ctz(other);
+    p += 16;
+  }
+#else
+  while (ClassOf(*p) & kSpace) ++p;
+  return p;
+#endif
+}
+
 inline char* SkipSpace(char* p, const char* end) {
   for (;;) {
-    while (ClassOf(*p) & kSpace) ++p;
+    if (ClassOf(*p) & kSpace) p = SkipSpaceRun(p + 1);
     if (*p == '\0' && p < end) {  // a NUL inside the text is white space
       ++p;
       continue;
@@ -51,9 +96,36 @@ inline char* SkipSpace(char* p, const char* end) {
 // An identifier character outside ASCII is a letter or digit of the Basic
 // Multilingual Plane (characters beyond it take two UTF-16 units, neither of
 // which is a letter).
+inline char* SkipNameRun(char* p) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: letters (case folded), digits, '_' and ':'. The
+  // ranges are tested as signed compares after moving their start to -128.
+  const __m128i fold = _mm_set1_epi8(0x20);
+  const __m128i to_a = _mm_set1_epi8(static_cast<char>(-128 - 'a'));
+  const __m128i to_0 = _mm_set1_epi8(static_cast<char>(-128 - '0'));
+  const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  const __m128i underscore = _mm_set1_epi8('_');
+  const __m128i colon = _mm_set1_epi8(':');
+  for (;;) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, fold), to_a), letters);
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_0), digits);
+    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(v, colon));
+    const int name = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other));
+    const unsigned stop = ~static_cast<unsigned>(name) & 0xFFFFu;
+    if (stop != 0) return p + __builtin_ctz(stop);
+    p += 16;
+  }
+#else
+  while (ClassOf(*p) & kNameChar) ++p;
+  return p;
+#endif
+}
+
 inline char* SkipName(char* p, const char* end) {
   for (;;) {
-    while (ClassOf(*p) & kNameChar) ++p;
+    p = SkipNameRun(p);
     if (static_cast<unsigned char>(*p) < 0x80) return p;
     size_t length;
     const char32_t cp = DecodeUtf8Char(p, end, &length);
@@ -98,27 +170,35 @@ inline size_t MatchEntity(const char* r, const char* end, char* c) {
   return 0;
 }
 
-// Decodes the five named entities of [s, e) in place; returns the new end.
-// Any other '&' stays as written.
-char* DecodeEntities(char* s, char* e) {
-  auto* w = static_cast<char*>(memchr(s, '&', static_cast<size_t>(e - s)));
-  if (w == nullptr) return e;
-  char* r = w;
-  while (r < e) {
-    if (*r != '&') {
-      auto* next = static_cast<char*>(memchr(r, '&', static_cast<size_t>(e - r)));
-      const size_t run = static_cast<size_t>((next ? next : e) - r);
-      memmove(w, r, run);
-      w += run;
-      r += run;
-      continue;
-    }
-    char c;
-    const size_t n = MatchEntity(r, e, &c);
-    *w++ = n ? c : '&';
-    r += n ? n : 1;
+// Reads content text from p up to the next '<' or the end of the text,
+// decoding entities in place. Returns that '<' (or the end); *text_end
+// receives the end of the decoded text. Any other '&' stays as written.
+inline char* ScanText(char* p, const char* end, char** text_end) {
+  // Most content is white space or plain text: one scan finds its end.
+  char* r = FindStop(p, '<', '&');
+  while (*r == '\0' && r < end) r = FindStop(r + 1, '<', '&');  // a NUL inside the text
+  if (*r != '&') {
+    *text_end = r;
+    return r;
   }
-  return w;
+  char* w = r;
+  for (;;) {
+    if (*r == '&') {
+      char c;
+      const size_t n = MatchEntity(r, end, &c);
+      *w++ = n ? c : '&';
+      r += n ? n : 1;
+    } else if (*r == '<' || r >= end) {
+      *text_end = w;
+      return r;
+    } else {
+      *w++ = *r++;  // a NUL inside the text
+    }
+    char* const stop = FindStop(r, '<', '&');
+    memmove(w, r, static_cast<size_t>(stop - r));
+    w += stop - r;
+    r = stop;
+  }
 }
 
 // Scans an attribute value from p to its closing double quote, decoding
@@ -126,7 +206,7 @@ char* DecodeEntities(char* s, char* e) {
 // *value_end receives the end of the decoded value.
 inline char* ScanValue(char* p, const char* end, char** value_end) {
   for (;;) {
-    while (!(ClassOf(*p) & kValueStop)) ++p;
+    p = FindStop(p, '"', '&');
     if (*p == '"') {
       *value_end = p;
       return p;
@@ -137,7 +217,10 @@ inline char* ScanValue(char* p, const char* end, char** value_end) {
   }
   char* w = p;
   for (;;) {
-    while (!(ClassOf(*p) & kValueStop)) *w++ = *p++;
+    char* const stop = FindStop(p, '"', '&');
+    memmove(w, p, static_cast<size_t>(stop - p));
+    w += stop - p;
+    p = stop;
     if (*p == '"') {
       *value_end = w;
       return p;
@@ -170,58 +253,8 @@ std::string ToFileSystemPath(const std::u16string& path) {
 // ---------------------------------------------------------------------------
 // XmlNode
 
-XmlNode XmlNode::GetParent() const {
-  if (!IsValid()) return {};
-  return XmlNode(doc_, doc_->elements_[index_].parent);
-}
-
-XmlNode XmlNode::GetChild() const {
-  if (!IsValid()) return {};
-  return XmlNode(doc_, doc_->elements_[index_].child);
-}
-
-XmlNode XmlNode::GetSibling() const {
-  if (!IsValid()) return {};
-  return XmlNode(doc_, doc_->elements_[index_].sibling);
-}
-
-std::string_view XmlNode::GetNameUtf8() const {
-  if (!IsValid()) return {};
-  const auto& e = doc_->elements_[index_];
-  return doc_->Span(e.name, e.name_length);
-}
-
-std::string_view XmlNode::GetValueUtf8() const {
-  if (!IsValid()) return {};
-  const auto& e = doc_->elements_[index_];
-  return doc_->Span(e.value, e.value_length);
-}
-
 std::u16string XmlNode::GetName() const { return Utf8ToUtf16(GetNameUtf8()); }
 std::u16string XmlNode::GetValue() const { return Utf8ToUtf16(GetValueUtf8()); }
-
-int XmlNode::GetAttributeCount() const {
-  if (!IsValid()) return 0;
-  size_t count;
-  doc_->GetAttributes(index_, &count);
-  return static_cast<int>(count);
-}
-
-std::string_view XmlNode::GetAttributeNameUtf8(int index) const {
-  if (!IsValid() || index < 0) return {};
-  size_t count;
-  const auto* attributes = doc_->GetAttributes(index_, &count);
-  if (static_cast<size_t>(index) >= count) return {};
-  return doc_->Span(attributes[index].name, attributes[index].name_length);
-}
-
-std::string_view XmlNode::GetAttributeValueUtf8(int index) const {
-  if (!IsValid() || index < 0) return {};
-  size_t count;
-  const auto* attributes = doc_->GetAttributes(index_, &count);
-  if (static_cast<size_t>(index) >= count) return {};
-  return doc_->Span(attributes[index].value, attributes[index].value_length);
-}
 
 std::u16string XmlNode::GetAttributeName(int index) const { return Utf8ToUtf16(GetAttributeNameUtf8(index)); }
 std::u16string XmlNode::GetAttributeValue(int index) const { return Utf8ToUtf16(GetAttributeValueUtf8(index)); }
@@ -298,7 +331,7 @@ bool XmlDocument::LoadFromFile(const std::u16string& path) {
     close(fd);
     return fail(u"File too large");
   }
-  std::unique_ptr<char[]> bytes(new char[size + 1]);
+  std::unique_ptr<char[]> bytes(new char[size + kPadding]);
   size_t got = 0;
   while (got < size) {
     const ssize_t n = read(fd, bytes.get() + got, size - got);
@@ -314,7 +347,7 @@ bool XmlDocument::LoadFromFile(const std::u16string& path) {
   if (skip != 0) memmove(bytes.get(), bytes.get() + skip, size - skip);
   text_ = std::move(bytes);
   text_size_ = size - skip;
-  text_[text_size_] = '\0';
+  memset(text_.get() + text_size_, 0, kPadding);
   return ParseText();
 }
 
@@ -339,10 +372,10 @@ bool XmlDocument::Parse(std::string_view bytes, bool skip_bom) {
     error_message_ = u"File too large";
     return false;
   }
-  text_.reset(new char[bytes.size() + 1]);
+  text_.reset(new char[bytes.size() + kPadding]);
   if (!bytes.empty()) memcpy(text_.get(), bytes.data(), bytes.size());
   text_size_ = bytes.size();
-  text_[text_size_] = '\0';
+  memset(text_.get() + text_size_, 0, kPadding);
   return ParseText();
 }
 
@@ -368,10 +401,11 @@ bool XmlDocument::ParseText() {
   char* const end = begin + text_size_;
   elements_.clear();
   attributes_.clear();
-  // Rough guesses from skin documents (an element per ~100 bytes, an
-  // attribute per ~30) save most regrowth without reserving much.
-  elements_.reserve(text_size_ / 128 + 2);
-  attributes_.reserve(text_size_ / 48);
+  // Skin documents hold an element per 80 to 150 bytes and an attribute per 24
+  // to 45: reserving for that density spares the regrowth copies and keeps the
+  // tables below 1.3 times the text.
+  elements_.reserve(text_size_ / 64 + 2);
+  attributes_.reserve(text_size_ / 24 + 2);
   elements_.push_back(Element{});  // entry 0 is reserved
   uint32_t parent = 0;             // parent of the level being read
   uint32_t previous = 0;           // previous element of that level
@@ -427,10 +461,11 @@ bool XmlDocument::ParseText() {
       char* const name = p;
       p = SkipName(p, end);
       char* const name_end = p;
+      // At the end p stands at the NUL sentinel, which is neither '=' nor '"'.
       p = SkipSpace(p, end);
-      if (p >= end || *p != '=') return Fail(u"Error while parsing attributes", p);
+      if (*p != '=') return Fail(u"Error while parsing attributes", p);
       p = SkipSpace(p + 1, end);
-      if (p >= end || *p != '"') return Fail(u"Expected attribute value", p);
+      if (*p != '"') return Fail(u"Expected attribute value", p);
       ++p;
       char* value_end;
       char* quote = ScanValue(p, end, &value_end);
@@ -455,10 +490,10 @@ bool XmlDocument::ParseText() {
     if (p >= end || *p != '>') return Fail(u"Expected start-tag closing", p);
     ++p;
     // Step 6: the content text, up to the next '<', entities decoded in place.
-    auto* lt = static_cast<char*>(memchr(p, '<', static_cast<size_t>(end - p)));
-    if (lt == nullptr) lt = end;
+    char* text_end;
+    char* const lt = ScanText(p, end, &text_end);
     elements_[index].value = static_cast<uint32_t>(p - begin);
-    elements_[index].value_length = static_cast<uint32_t>(DecodeEntities(p, lt) - p);
+    elements_[index].value_length = static_cast<uint32_t>(text_end - p);
     p = lt;
     if (p >= end) {
       // A missing end tag is tolerated for the root and its direct children.
@@ -476,12 +511,6 @@ bool XmlDocument::ParseText() {
     p = const_cast<char*>(cursor);
     previous = index;
   }
-}
-
-const XmlDocument::Attribute* XmlDocument::GetAttributes(uint32_t index, size_t* count) const {
-  const Element& e = elements_[index];
-  *count = e.attribute_count;
-  return attributes_.data() + e.attributes;
 }
 
 }  // namespace ui

@@ -39,9 +39,9 @@ class XmlNode {
   XmlNode() = default;
 
   bool IsValid() const { return doc_ != nullptr && index_ != 0; }
-  XmlNode GetParent() const;
-  XmlNode GetChild() const;    // first child element
-  XmlNode GetSibling() const;  // next sibling element
+  inline XmlNode GetParent() const;
+  inline XmlNode GetChild() const;    // first child element
+  inline XmlNode GetSibling() const;  // next sibling element
   bool HasChildren() const { return GetChild().IsValid(); }
 
   std::u16string GetName() const;
@@ -51,7 +51,7 @@ class XmlNode {
 
   // Attributes in document order, at most 64. An index outside the table gives
   // an empty text.
-  int GetAttributeCount() const;
+  inline int GetAttributeCount() const;
   std::u16string GetAttributeName(int index) const;
   std::u16string GetAttributeValue(int index) const;
   bool HasAttribute(std::u16string_view name) const;
@@ -61,10 +61,10 @@ class XmlNode {
 
   // The raw UTF-8 spans, for callers that compare many names quickly. The bytes
   // are as the document holds them (invalid sequences not yet replaced).
-  std::string_view GetNameUtf8() const;
-  std::string_view GetValueUtf8() const;
-  std::string_view GetAttributeNameUtf8(int index) const;
-  std::string_view GetAttributeValueUtf8(int index) const;
+  inline std::string_view GetNameUtf8() const;
+  inline std::string_view GetValueUtf8() const;
+  inline std::string_view GetAttributeNameUtf8(int index) const;
+  inline std::string_view GetAttributeValueUtf8(int index) const;
 
   bool operator==(const XmlNode& other) const { return doc_ == other.doc_ && index_ == other.index_; }
 
@@ -133,7 +133,11 @@ class XmlDocument {
   bool MatchEndTag(uint32_t index, const char** cursor);
   bool Fail(const char16_t* message, const char* at);
   // Returns the attributes of element index and their count.
-  const Attribute* GetAttributes(uint32_t index, size_t* count) const;
+  const Attribute* GetAttributes(uint32_t index, size_t* count) const {
+    const Element& e = elements_[index];
+    *count = e.attribute_count;
+    return attributes_.data() + e.attributes;
+  }
   std::string_view Span(uint32_t offset, uint32_t length) const {
     return std::string_view(text_.get() + offset, length);
   }
@@ -148,5 +152,56 @@ class XmlDocument {
   std::u16string error_message_;
   std::u16string error_location_;
 };
+
+// The tree and span accessors are inline: walks over a whole document call
+// them once per node and attribute.
+
+inline XmlNode XmlNode::GetParent() const {
+  if (!IsValid()) return {};
+  return XmlNode(doc_, doc_->elements_[index_].parent);
+}
+
+inline XmlNode XmlNode::GetChild() const {
+  if (!IsValid()) return {};
+  return XmlNode(doc_, doc_->elements_[index_].child);
+}
+
+inline XmlNode XmlNode::GetSibling() const {
+  if (!IsValid()) return {};
+  return XmlNode(doc_, doc_->elements_[index_].sibling);
+}
+
+inline std::string_view XmlNode::GetNameUtf8() const {
+  if (!IsValid()) return {};
+  const auto& e = doc_->elements_[index_];
+  return doc_->Span(e.name, e.name_length);
+}
+
+inline std::string_view XmlNode::GetValueUtf8() const {
+  if (!IsValid()) return {};
+  const auto& e = doc_->elements_[index_];
+  return doc_->Span(e.value, e.value_length);
+}
+
+inline int XmlNode::GetAttributeCount() const {
+  if (!IsValid()) return 0;
+  return static_cast<int>(doc_->elements_[index_].attribute_count);
+}
+
+inline std::string_view XmlNode::GetAttributeNameUtf8(int index) const {
+  if (!IsValid() || index < 0) return {};
+  size_t count;
+  const auto* attributes = doc_->GetAttributes(index_, &count);
+  if (static_cast<size_t>(index) >= count) return {};
+  return doc_->Span(attributes[index].name, attributes[index].name_length);
+}
+
+inline std::string_view XmlNode::GetAttributeValueUtf8(int index) const {
+  if (!IsValid() || index < 0) return {};
+  size_t count;
+  const auto* attributes = doc_->GetAttributes(index_, &count);
+  if (static_cast<size_t>(index) >= count) return {};
+  return doc_->Span(attributes[index].value, attributes[index].value_length);
+}
 
 }  // namespace ui

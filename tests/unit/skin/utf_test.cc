@@ -34,4 +34,41 @@ TEST(Utf, EncodesLoneSurrogatesAsReplacement) {
   EXPECT_EQ(ui::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
+// The decoder widens ASCII in blocks of 8 and 16 bytes: a non-ASCII or invalid
+// sequence at any offset of a block, or straddling two blocks, must decode as
+// the one-character decoder reads it, with and without a unit limit.
+TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
+  const std::string inserts[] = {"\xC3\xA9", "\xE6\x8F\x90", "\xF0\x9F\x98\x80", "\xFF", "\xE6\x8F", "\xC3"};
+  auto reference = [](const std::string& utf8, size_t max_units) {
+    std::u16string out;
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    while (p < end) {
+      size_t length;
+      const char32_t cp = ui::DecodeUtf8Char(p, end, &length);
+      std::u16string unit = cp >= 0x10000 ? std::u16string{static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                                                            static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))}
+                                          : std::u16string(1, static_cast<char16_t>(cp));
+      if (out.size() + unit.size() > max_units) break;
+      out += unit;
+      p += length;
+    }
+    return out;
+  };
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_EQ(ui::Utf8ToUtf16(ascii), std::u16string(length, u'a'));
+    for (const std::string& insert : inserts) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text = ascii;
+        text.insert(at, insert);
+        for (size_t max_units : {std::u16string::npos, at, at + 1, length}) {
+          SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " max " << max_units);
+          EXPECT_EQ(ui::Utf8ToUtf16(text, max_units), reference(text, max_units));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

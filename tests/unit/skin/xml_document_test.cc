@@ -184,6 +184,43 @@ TEST(XmlDocument, EveryTruncatedPrefixFailsWithATableErrorOrLoadsLeniently) {
   EXPECT_EQ(U8(doc.GetLastErrorMessage()), "Expected end-tag start");
 }
 
+// Names, white space, values and text are scanned 16 bytes at a time: every
+// kind of stop (end of name, quote, entity, '<', NUL, a non-ASCII letter, the
+// end of the text) at every offset of a block reads as it would byte by byte.
+TEST(XmlDocument, BlockScansStopAtEveryOffset) {
+  for (size_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(testing::Message() << "run of " << n);
+    const std::string run(n, 'x');
+    const std::string name = std::string(n - 1, 'a') + "Z";
+    const std::string space(n, ' ');
+    struct Case {
+      std::string xml;
+      std::string expected;  // Dump of the root, then "|" and its text
+    } cases[] = {
+        {"<" + name + space + "k" + space + "=" + space + "\"" + run + "\"/>", name + "(k=" + run + ")|"},
+        {"<r " + name + "_:9=\"" + run + "&amp;" + run + "\"/>", "r(" + name + "_:9=" + run + "&" + run + ")|"},
+        {"<r a=\"" + run + "&bad;" + run + "&lt;\"/>", "r(a=" + run + "&bad;" + run + "<)|"},
+        {"<r>" + run + "&quot;" + run + "</r>", "r|" + run + "\"" + run},
+        {"<r>" + space + "<c/>" + space + "</r" + space + ">", "r[c]|" + space},
+        {"<r>" + run + "&" + run, "r|" + run + "&" + run},
+        {"<" + name + "\xC3\xA9" + run + " a=\"\xC3\xA9\"/>", name + "\xC3\xA9" + run + "(a=\xC3\xA9)|"},
+        {"<" + name + "\xE2\x80\x94/>", ""},  // an em dash is no letter: start tag not closed
+        {"<r a=\"" + run, ""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.xml);
+      ui::XmlDocument doc;
+      const bool loaded = doc.LoadFromFileData(c.xml);
+      EXPECT_EQ(loaded ? Dump(doc.GetRoot()) + "|" + U8(doc.GetRoot().GetValue()) : "", c.expected);
+    }
+    // A NUL inside text or a value is kept as a character.
+    ui::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromFileData(std::string("<r a=\"") + run + '\0' + run + "\">" + run + '\0' + run + "</r>"));
+    EXPECT_EQ(doc.GetRoot().GetAttributeValueUtf8(0), run + '\0' + run);
+    EXPECT_EQ(doc.GetRoot().GetValueUtf8(), run + '\0' + run);
+  }
+}
+
 TEST(XmlDocument, DecodesTheFiveEntitiesOnly) {
   struct Case {
     std::string written;
