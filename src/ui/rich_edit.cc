@@ -172,7 +172,7 @@ RichEdit::Geometry RichEdit::ComputeGeometry() {
   g.content = g.shown.empty() ? UiSize{0, lh} : m->MeasureText(g.shown, font_id_, g.width_limit, g.single);
   g.content.cy = std::max(g.content.cy, lh);
   // Pass 1: keep the caret in view (a text larger than the view scrolls).
-  UiRect caret = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  UiRect caret = CaretAt(g, caret_);
   auto follow = [](int& scroll, int content, int view, int a, int b) {
     if (content <= view) {
       scroll = 0;
@@ -197,27 +197,42 @@ RichEdit::Geometry RichEdit::ComputeGeometry() {
   return g;
 }
 
-size_t RichEdit::HitIndex(const Geometry& g, UiPoint p) {
-  return TextMeasurerOf(this)->HitTest(g.shown, font_id_, g.width_limit, g.single,
-                                       {p.x - g.origin.x, p.y - g.origin.y});
+size_t RichEdit::HitIndex(const Geometry& g, UiPoint p) { return HitAt(g, {p.x - g.origin.x, p.y - g.origin.y}); }
+
+int RichEdit::LineShift(const Geometry& g, int y) {
+  if (g.single || !(align_ & (kTextCenter | kTextRight))) return 0;
+  TextMeasurer* m = TextMeasurerOf(this);
+  size_t end = m->HitTest(g.shown, font_id_, g.width_limit, false, {INT_MAX / 2, y});
+  int width = m->CaretRect(g.shown, font_id_, g.width_limit, false, end).left;
+  int room = std::max(0, g.width_limit - width);
+  return (align_ & kTextCenter) ? room / 2 : room;
+}
+
+UiRect RichEdit::CaretAt(const Geometry& g, size_t index) {
+  UiRect c = TextMeasurerOf(this)->CaretRect(g.shown, font_id_, g.width_limit, g.single, index);
+  c.Offset(LineShift(g, (c.top + c.bottom) / 2), 0);
+  return c;
+}
+
+size_t RichEdit::HitAt(const Geometry& g, UiPoint p) {
+  p.x -= LineShift(g, p.y);
+  return TextMeasurerOf(this)->HitTest(g.shown, font_id_, g.width_limit, g.single, p);
 }
 
 size_t RichEdit::LineEdge(bool end) {
   Geometry g = ComputeGeometry();
-  TextMeasurer* m = TextMeasurerOf(this);
-  UiRect c = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  UiRect c = CaretAt(g, caret_);
   int y = (c.top + c.bottom) / 2;
-  return m->HitTest(g.shown, font_id_, g.width_limit, g.single, {end ? INT_MAX / 2 : INT_MIN / 2, y});
+  return HitAt(g, {end ? INT_MAX / 2 : INT_MIN / 2, y});
 }
 
 size_t RichEdit::VerticalNeighbour(int direction) {
   Geometry g = ComputeGeometry();
-  TextMeasurer* m = TextMeasurerOf(this);
-  UiRect c = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  UiRect c = CaretAt(g, caret_);
   int y = direction < 0 ? c.top - 1 : c.bottom + 1;
   if (y < 0) return 0;
   if (y >= g.content.cy) return text_.size();
-  return m->HitTest(g.shown, font_id_, g.width_limit, g.single, {c.left, y});
+  return HitAt(g, {c.left, y});
 }
 
 bool RichEdit::HandleKey(uint64_t key, int64_t modifiers) {
@@ -500,18 +515,20 @@ void RichEdit::PaintText(RenderContext& ctx) {
       size_t start, end;
       GetSel(&start, &end);
       for (UiRect r : m->RangeRects(g.shown, font_id_, g.width_limit, g.single, start, end)) {
-        r.Offset(g.origin.x, g.origin.y);
+        r.Offset(g.origin.x + LineShift(g, (r.top + r.bottom) / 2), g.origin.y);
         ctx.FillRect(r, kSelectionColor);
       }
     }
     // Pass 2: the text, laid out from the origin (alignment is already in it).
     const int width = g.single ? std::max(g.view.Width(), g.content.cx + 1) : g.view.Width();
     const UiRect area{g.origin.x, g.origin.y, g.origin.x + width, g.origin.y + std::max(g.view.Height(), g.content.cy)};
+    // A multi-line edit's lines are aligned one by one, as LineShift places the caret.
+    unsigned hor = g.single ? 0 : align_ & (kTextCenter | kTextRight);
     ctx.DrawText(area, g.shown, Control::ResolveColor(text_color_), font_id_,
-                 g.single ? kTextSingleLine : kTextWordBreak);
+                 (g.single ? kTextSingleLine : kTextWordBreak) | hor);
   }
   // Pass 3: the caret.
-  UiRect caret = m->CaretRect(g.shown, font_id_, g.width_limit, g.single, caret_);
+  UiRect caret = CaretAt(g, caret_);
   caret.Offset(g.origin.x, g.origin.y);
   caret.right = caret.left + 1;
   caret.left = std::min(caret.left, g.view.right - 1);

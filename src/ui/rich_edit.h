@@ -119,6 +119,11 @@ class RichEdit : public Box {
   // Computes the geometry and scrolls so that the caret stays in view.
   Geometry ComputeGeometry();
   size_t HitIndex(const Geometry& g, UiPoint window_point);
+  // Caret geometry relative to the origin, with a multi-line edit's centred
+  // or right-aligned lines moved as they are painted.
+  int LineShift(const Geometry& g, int y);
+  UiRect CaretAt(const Geometry& g, size_t index);
+  size_t HitAt(const Geometry& g, UiPoint p);
   bool HandleKey(uint64_t key, int64_t modifiers);
   // Moves the caret; extend keeps the anchor (a selection grows).
   void MoveCaret(size_t pos, bool extend);

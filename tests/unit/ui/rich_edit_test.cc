@@ -220,6 +220,25 @@ TEST(RichEditMouse, ClickOnASecondLinePlacesTheCaretThere) {
   EXPECT_EQ(f.edit->GetCaretPos(), 6u);
 }
 
+TEST(RichEditMouse, AlignedLinesOfAMultiLineEditAreHitWhereTheyArePainted) {
+  struct Case {
+    const char16_t* align;
+    int x, y;
+    size_t caret;
+  } cases[] = {
+      {u"right", 185, 5, 1}, {u"right", 170, 5, 0}, {u"right", 199, 5, 2}, {u"right", 175, 20, 5},
+      {u"hcenter", 95, 5, 1}, {u"hcenter", 80, 20, 3}, {u"hcenter", 95, 20, 5}, {u"left", 15, 5, 2},
+  };
+  for (const Case& c : cases) {
+    EditFixture f({{u"align", c.align}});
+    f.edit->SetText(u"ab\ncdef");  // lines 20 and 40 wide in a 200-wide edit
+    WindowInput input(&f.window);
+    input.MouseDown({c.x, c.y}, WindowInput::kLeft, false);
+    input.MouseUp({c.x, c.y}, WindowInput::kLeft);
+    EXPECT_EQ(f.edit->GetCaretPos(), c.caret) << base::UTF16ToUTF8(c.align) << " " << c.x << "," << c.y;
+  }
+}
+
 TEST(RichEditMouse, DragSelectsWhileTheButtonIsHeld) {
   EditFixture f({{u"multiline", u"false"}});
   f.edit->SetText(u"hello world");
