@@ -189,6 +189,17 @@ class LabelTemplate : public InheritType {
     rc.Deflate(text_padding_);
     ControlStateType state = this->IsEnabled() ? this->GetState() : kControlStateDisabled;
     uint32_t color = Control::ResolveColor(PaintTextColorName(state));
+    // While the hot fade runs the text colour moves from normal to hot with it.
+    const int level = this->GetHotAlpha();
+    if ((state == kControlStateNormal || state == kControlStateHot) && level > 0 && level < 255) {
+      uint32_t normal = Control::ResolveColor(PaintTextColorName(kControlStateNormal));
+      uint32_t hot = Control::ResolveColor(PaintTextColorName(kControlStateHot));
+      color = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t a = (normal >> shift) & 0xFF, b = (hot >> shift) & 0xFF;
+        color |= ((a * (255 - level) + b * level) / 255) << shift;
+      }
+    }
     ctx.DrawText(rc, text, color, font_id_, PaintTextStyle());
   }
 

@@ -310,6 +310,26 @@ TEST_F(PaintWindowTest, HotFadeBlendsTheHotColourOverTheNormalOne) {
   EXPECT_EQ(end.At(10, 5), 0xFF0000FFu);
 }
 
+TEST_F(PaintWindowTest, HotFadeMovesTheTextColourToo) {
+  GlobalManager::AddTextColor(u"black", 0xFF000000);
+  TimerDocWindow w(uR"(<Window shadowattached="false" size="100,50"><HBox bkcolor="black">
+      <Button name="b" width="100" height="50" text="MMMM" font="" normaltextcolor="red" hottextcolor="blue"/></HBox></Window>)");
+  ASSERT_TRUE(w.CreateFromDocument());
+  EventArgs enter;
+  enter.type = kEventMouseEnter;
+  w.FindControl(u"b")->HandleMessage(enter);
+  for (int i = 0; i < 5; ++i) w.Fire();
+  Canvas c(100, 50);
+  PaintWindow(w, c.cr(), {0, 0, 100, 50});
+  bool mixed = false;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) {
+      uint32_t p = c.At(x, y);
+      if (((p >> 16) & 0xFF) > 0x30 && (p & 0xFF) > 0x30 && ((p >> 8) & 0xFF) < 0x20) mixed = true;
+    }
+  EXPECT_TRUE(mixed);
+}
+
 TEST_F(PaintWindowTest, ShowFadesPaintPartOfTheControl) {
   struct Case {
     const char* animation;
