@@ -18,21 +18,12 @@ String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String();
 // Internal message of our web-process module: the main frame's identifier.
 constexpr char kMainFrameMessage[] = "engine.main-frame";
 
-class ViewRequest : public Request {
- public:
-  explicit ViewRequest(WebKitURIRequest* request)
-      : url_(U16(webkit_uri_request_get_uri(request))), method_(U16(webkit_uri_request_get_http_method(request))) {
-    if (method_.empty())
-      method_ = u"GET";
-  }
-  String GetURL() const override { return url_; }
-  String GetMethod() const override { return method_; }
-  String GetReferrerURL() const override { return String(); }
-
- private:
-  String url_;
-  String method_;
-};
+// A navigation's request as the handler sees it; a request without a method is a GET.
+RefPtr<Request> ViewRequest(WebKitURIRequest* request) {
+  const String url = U16(webkit_uri_request_get_uri(request));
+  const String method = U16(webkit_uri_request_get_http_method(request));
+  return Request::Create(url, method.empty() ? String(u"GET") : method);
+}
 
 // Answers a script dialog. While the signal runs the answer is set in place;
 // once the handler has taken the dialog over (Adopt), answering closes it,
@@ -960,7 +951,7 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     frame = std::make_shared<UIFrame>(self->weak_from_this(), false, -1, U16(name));
   g_object_set_data(G_OBJECT(self->view_.get()), "engine-transition",
                     GINT_TO_POINTER(static_cast<int>(TransitionOf(action))));
-  const bool cancel = handler->OnBeforeBrowse(self->shared_from_this(), frame, std::make_shared<ViewRequest>(request),
+  const bool cancel = handler->OnBeforeBrowse(self->shared_from_this(), frame, ViewRequest(request),
                                               webkit_navigation_action_is_user_gesture(action),
                                               webkit_navigation_action_is_redirect(action));
   if (cancel) {
