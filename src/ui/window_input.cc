@@ -32,6 +32,13 @@ EventArgs MouseArgs(EventType type, UiPoint p) {
   return a;
 }
 
+// Keyboard events go to the focused control, and only while it is enabled.
+void SendToFocus(Window* window, const EventArgs& a) {
+  Control* focus = window->GetFocus();
+  if (!focus || !focus->IsEnabled()) return;
+  focus->HandleMessage(a);
+}
+
 }  // namespace
 
 void WindowInput::Tracked::Set(Control* c) {
@@ -125,33 +132,27 @@ void WindowInput::MouseWheel(UiPoint p, int delta) {
 }
 
 void WindowInput::KeyDown(unsigned key, int64_t modifiers) {
-  Control* focus = window_->GetFocus();
-  if (!focus || !focus->IsEnabled()) return;
   EventArgs a;
   a.type = kEventKeyDown;
   a.wparam = key;
   a.lparam = modifiers;
-  focus->HandleMessage(a);
+  SendToFocus(window_, a);
 }
 
 void WindowInput::KeyUp(unsigned key, int64_t modifiers) {
-  Control* focus = window_->GetFocus();
-  if (!focus || !focus->IsEnabled()) return;
   EventArgs a;
   a.type = kEventKeyUp;
   a.wparam = key;
   a.lparam = modifiers;
-  focus->HandleMessage(a);
+  SendToFocus(window_, a);
 }
 
 void WindowInput::Char(char16_t ch) {
-  Control* focus = window_->GetFocus();
-  if (!focus || !focus->IsEnabled()) return;
   EventArgs a;
   a.type = kEventChar;
   a.ch = ch;
   a.wparam = ch;
-  focus->HandleMessage(a);
+  SendToFocus(window_, a);
 }
 
 void WindowInput::CancelMode() {
