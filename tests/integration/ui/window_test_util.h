@@ -67,23 +67,21 @@ inline void SendPointer(WindowImplBase* w, GdkEventType type, int x, int y, guin
   GdkWindow* gw = gtk_widget_get_window(w->GetGtkWindow());
   GdkEvent* e = gdk_event_new(type);
   UiRect r = w->GetWindowRect();
+  // Motion and button events carry the same place, state and time fields.
+  auto place = [&](auto& event) {
+    event.window = GDK_WINDOW(g_object_ref(gw));
+    event.x = x;
+    event.y = y;
+    event.x_root = r.left + x;
+    event.y_root = r.top + y;
+    event.state = state;
+    event.time = GDK_CURRENT_TIME;
+  };
   if (type == GDK_MOTION_NOTIFY) {
-    e->motion.window = GDK_WINDOW(g_object_ref(gw));
-    e->motion.x = x;
-    e->motion.y = y;
-    e->motion.x_root = r.left + x;
-    e->motion.y_root = r.top + y;
-    e->motion.state = state;
-    e->motion.time = GDK_CURRENT_TIME;
+    place(e->motion);
   } else {
-    e->button.window = GDK_WINDOW(g_object_ref(gw));
-    e->button.x = x;
-    e->button.y = y;
-    e->button.x_root = r.left + x;
-    e->button.y_root = r.top + y;
+    place(e->button);
     e->button.button = button;
-    e->button.state = state;
-    e->button.time = GDK_CURRENT_TIME;
   }
   gdk_event_set_device(e, Pointer());
   gtk_main_do_event(e);
