@@ -881,6 +881,12 @@ Control* WindowImplBase::FocusedEditableEdit() const {
   return edit && edit->IsEnabled() && !edit->IsReadOnly() ? edit : nullptr;
 }
 
+void WindowImplBase::SetFocus(Control* control) {
+  Control* old = GetFocus();
+  Window::SetFocus(control);
+  if (im_context_ && old != GetFocus()) gtk_im_context_reset(im_context_);
+}
+
 void WindowImplBase::OnIMCommit(const char* utf8) {
   if (!utf8) return;
   // Committed text arrives as characters, as typed keys do.

@@ -127,6 +127,8 @@ class WindowImplBase : public Window, public MessageTarget {
   bool SetTimer(Control* control, unsigned id, unsigned elapse_ms) override;
   void KillTimer(Control* control, unsigned id) override;
   void KillTimers(Control* control) override;
+  // A composition in progress is dropped when the focus moves.
+  void SetFocus(Control* control) override;
   size_t GetTimerCount() const { return timers_.size(); }
   // Number of frames painted so far (tests and benchmarks wait on it).
   uint64_t GetPaintCount() const { return paint_count_; }
