@@ -96,36 +96,10 @@ inline char* SkipSpace(char* p, const char* end) {
 // An identifier character outside ASCII is a letter or digit of the Basic
 // Multilingual Plane (characters beyond it take two UTF-16 units, neither of
 // which is a letter).
-inline char* SkipNameRun(char* p) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: letters (case folded), digits, '_' and ':'. The
-  // ranges are tested as signed compares after moving their start to -128.
-  const __m128i fold = _mm_set1_epi8(0x20);
-  const __m128i to_a = _mm_set1_epi8(static_cast<char>(-128 - 'a'));
-  const __m128i to_0 = _mm_set1_epi8(static_cast<char>(-128 - '0'));
-  const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
-  const __m128i underscore = _mm_set1_epi8('_');
-  const __m128i colon = _mm_set1_epi8(':');
-  for (;;) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, fold), to_a), letters);
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_0), digits);
-    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(v, colon));
-    const int name = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other));
-    const unsigned stop = ~static_cast<unsigned>(name) & 0xFFFFu;
-    if (stop != 0) return p + __builtin_ctz(stop);
-    p += 16;
-  }
-#else
-  while (ClassOf(*p) & kNameChar) ++p;
-  return p;
-#endif
-}
-
 inline char* SkipName(char* p, const char* end) {
   for (;;) {
-    p = SkipNameRun(p);
+    // Names are short: a table loop beats a 16-byte classification here.
+    while (ClassOf(*p) & kNameChar) ++p;
     if (static_cast<unsigned char>(*p) < 0x80) return p;
     size_t length;
     const char32_t cp = DecodeUtf8Char(p, end, &length);
@@ -403,9 +377,9 @@ bool XmlDocument::ParseText() {
   attributes_.clear();
   // Skin documents hold an element per 80 to 150 bytes and an attribute per 24
   // to 45: reserving for that density spares the regrowth copies and keeps the
-  // tables below 1.3 times the text.
-  elements_.reserve(text_size_ / 64 + 2);
-  attributes_.reserve(text_size_ / 24 + 2);
+  // tables near 1.1 times the text.
+  elements_.reserve(text_size_ / 80 + 2);
+  attributes_.reserve(text_size_ / 24);
   elements_.push_back(Element{});  // entry 0 is reserved
   uint32_t parent = 0;             // parent of the level being read
   uint32_t previous = 0;           // previous element of that level
