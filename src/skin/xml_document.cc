@@ -8,10 +8,6 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "skin/global_manager.h"
 #include "skin/utf.h"
 
@@ -22,7 +18,7 @@ namespace {
 // Character classes of the reader. White space is every code up to 32; NUL is
 // white space too, but the scanning loops stop on it because the text ends
 // with a NUL sentinel, and then check whether the end was reached.
-enum : uint8_t { kSpace = 1, kNameChar = 2 };
+enum : uint8_t { kSpace = 1, kNameChar = 2, kValueStop = 4 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> t{};
@@ -32,59 +28,18 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   for (int c = '0'; c <= '9'; ++c) t[c] |= kNameChar;
   t['_'] |= kNameChar;
   t[':'] |= kNameChar;
+  t['"'] |= kValueStop;
+  t['&'] |= kValueStop;
+  t[0] |= kValueStop;
   return t;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 inline uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// The text buffer holds kPadding zero bytes from its end on (the first is the
-// sentinel), so a 16-byte load at any position up to the end stays inside it.
-constexpr size_t kPadding = 16;
-
-// Position of the first byte at or after p that is a, b or NUL. Stops at the
-// sentinel at the latest.
-inline char* FindStop(char* p, char a, char b) {
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i zero = _mm_setzero_si128();
-  for (;;) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, zero));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#else
-  while (*p != a && *p != b && *p != '\0') ++p;
-  return p;
-#endif
-}
-
-// Past the run of codes 1 to 32 starting at p (NUL is left to the caller).
-inline char* SkipSpaceRun(char* p) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(32);
-  const __m128i zero = _mm_setzero_si128();
-  for (;;) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // c <= 32 (unsigned) and c != 0.
-    const __m128i is_space = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(_mm_max_epu8(v, space), space));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(is_space)) & 0xFFFFu;
-    if (other != 0) return p + __builtin_ctz(other);
-    p += 16;
-  }
-#else
-  while (ClassOf(*p) & kSpace) ++p;
-  return p;
-#endif
-}
-
 inline char* SkipSpace(char* p, const char* end) {
   for (;;) {
-    if (ClassOf(*p) & kSpace) p = SkipSpaceRun(p + 1);
+    while (ClassOf(*p) & kSpace) ++p;
     if (*p == '\0' && p < end) {  // a NUL inside the text is white space
       ++p;
       continue;
@@ -98,7 +53,6 @@ inline char* SkipSpace(char* p, const char* end) {
 // which is a letter).
 inline char* SkipName(char* p, const char* end) {
   for (;;) {
-    // Names are short: a table loop beats a 16-byte classification here.
     while (ClassOf(*p) & kNameChar) ++p;
     if (static_cast<unsigned char>(*p) < 0x80) return p;
     size_t length;
@@ -144,35 +98,27 @@ inline size_t MatchEntity(const char* r, const char* end, char* c) {
   return 0;
 }
 
-// Reads content text from p up to the next '<' or the end of the text,
-// decoding entities in place. Returns that '<' (or the end); *text_end
-// receives the end of the decoded text. Any other '&' stays as written.
-inline char* ScanText(char* p, const char* end, char** text_end) {
-  // Most content is white space or plain text: one scan finds its end.
-  char* r = FindStop(p, '<', '&');
-  while (*r == '\0' && r < end) r = FindStop(r + 1, '<', '&');  // a NUL inside the text
-  if (*r != '&') {
-    *text_end = r;
-    return r;
-  }
-  char* w = r;
-  for (;;) {
-    if (*r == '&') {
-      char c;
-      const size_t n = MatchEntity(r, end, &c);
-      *w++ = n ? c : '&';
-      r += n ? n : 1;
-    } else if (*r == '<' || r >= end) {
-      *text_end = w;
-      return r;
-    } else {
-      *w++ = *r++;  // a NUL inside the text
+// Decodes the five named entities of [s, e) in place; returns the new end.
+// Any other '&' stays as written.
+char* DecodeEntities(char* s, char* e) {
+  auto* w = static_cast<char*>(memchr(s, '&', static_cast<size_t>(e - s)));
+  if (w == nullptr) return e;
+  char* r = w;
+  while (r < e) {
+    if (*r != '&') {
+      auto* next = static_cast<char*>(memchr(r, '&', static_cast<size_t>(e - r)));
+      const size_t run = static_cast<size_t>((next ? next : e) - r);
+      memmove(w, r, run);
+      w += run;
+      r += run;
+      continue;
     }
-    char* const stop = FindStop(r, '<', '&');
-    memmove(w, r, static_cast<size_t>(stop - r));
-    w += stop - r;
-    r = stop;
+    char c;
+    const size_t n = MatchEntity(r, e, &c);
+    *w++ = n ? c : '&';
+    r += n ? n : 1;
   }
+  return w;
 }
 
 // Scans an attribute value from p to its closing double quote, decoding
@@ -180,7 +126,7 @@ inline char* ScanText(char* p, const char* end, char** text_end) {
 // *value_end receives the end of the decoded value.
 inline char* ScanValue(char* p, const char* end, char** value_end) {
   for (;;) {
-    p = FindStop(p, '"', '&');
+    while (!(ClassOf(*p) & kValueStop)) ++p;
     if (*p == '"') {
       *value_end = p;
       return p;
@@ -191,10 +137,7 @@ inline char* ScanValue(char* p, const char* end, char** value_end) {
   }
   char* w = p;
   for (;;) {
-    char* const stop = FindStop(p, '"', '&');
-    memmove(w, p, static_cast<size_t>(stop - p));
-    w += stop - p;
-    p = stop;
+    while (!(ClassOf(*p) & kValueStop)) *w++ = *p++;
     if (*p == '"') {
       *value_end = w;
       return p;
@@ -305,7 +248,7 @@ bool XmlDocument::LoadFromFile(const std::u16string& path) {
     close(fd);
     return fail(u"File too large");
   }
-  std::unique_ptr<char[]> bytes(new char[size + kPadding]);
+  std::unique_ptr<char[]> bytes(new char[size + 1]);
   size_t got = 0;
   while (got < size) {
     const ssize_t n = read(fd, bytes.get() + got, size - got);
@@ -321,7 +264,7 @@ bool XmlDocument::LoadFromFile(const std::u16string& path) {
   if (skip != 0) memmove(bytes.get(), bytes.get() + skip, size - skip);
   text_ = std::move(bytes);
   text_size_ = size - skip;
-  memset(text_.get() + text_size_, 0, kPadding);
+  text_[text_size_] = '\0';
   return ParseText();
 }
 
@@ -346,10 +289,10 @@ bool XmlDocument::Parse(std::string_view bytes, bool skip_bom) {
     error_message_ = u"File too large";
     return false;
   }
-  text_.reset(new char[bytes.size() + kPadding]);
+  text_.reset(new char[bytes.size() + 1]);
   if (!bytes.empty()) memcpy(text_.get(), bytes.data(), bytes.size());
   text_size_ = bytes.size();
-  memset(text_.get() + text_size_, 0, kPadding);
+  text_[text_size_] = '\0';
   return ParseText();
 }
 
@@ -375,11 +318,10 @@ bool XmlDocument::ParseText() {
   char* const end = begin + text_size_;
   elements_.clear();
   attributes_.clear();
-  // Skin documents hold an element per 80 to 150 bytes and an attribute per 24
-  // to 45: reserving for that density spares the regrowth copies and keeps the
-  // tables near 1.1 times the text.
-  elements_.reserve(text_size_ / 80 + 2);
-  attributes_.reserve(text_size_ / 24);
+  // Rough guesses from skin documents (an element per ~100 bytes, an
+  // attribute per ~30) save most regrowth without reserving much.
+  elements_.reserve(text_size_ / 128 + 2);
+  attributes_.reserve(text_size_ / 48);
   elements_.push_back(Element{});  // entry 0 is reserved
   uint32_t parent = 0;             // parent of the level being read
   uint32_t previous = 0;           // previous element of that level
@@ -435,11 +377,10 @@ bool XmlDocument::ParseText() {
       char* const name = p;
       p = SkipName(p, end);
       char* const name_end = p;
-      // At the end p stands at the NUL sentinel, which is neither '=' nor '"'.
       p = SkipSpace(p, end);
-      if (*p != '=') return Fail(u"Error while parsing attributes", p);
+      if (p >= end || *p != '=') return Fail(u"Error while parsing attributes", p);
       p = SkipSpace(p + 1, end);
-      if (*p != '"') return Fail(u"Expected attribute value", p);
+      if (p >= end || *p != '"') return Fail(u"Expected attribute value", p);
       ++p;
       char* value_end;
       char* quote = ScanValue(p, end, &value_end);
@@ -464,10 +405,10 @@ bool XmlDocument::ParseText() {
     if (p >= end || *p != '>') return Fail(u"Expected start-tag closing", p);
     ++p;
     // Step 6: the content text, up to the next '<', entities decoded in place.
-    char* text_end;
-    char* const lt = ScanText(p, end, &text_end);
+    auto* lt = static_cast<char*>(memchr(p, '<', static_cast<size_t>(end - p)));
+    if (lt == nullptr) lt = end;
     elements_[index].value = static_cast<uint32_t>(p - begin);
-    elements_[index].value_length = static_cast<uint32_t>(text_end - p);
+    elements_[index].value_length = static_cast<uint32_t>(DecodeEntities(p, lt) - p);
     p = lt;
     if (p >= end) {
       // A missing end tag is tolerated for the root and its direct children.
