@@ -142,8 +142,10 @@ class XmlDocument {
     return std::string_view(text_.get() + offset, length);
   }
 
-  // The document's UTF-8 text, followed by a NUL sentinel; entities are decoded
-  // in place, so spans may be shorter than the source they came from.
+  // The document's UTF-8 text, followed by kTextPadding NUL bytes (the
+  // sentinel, and room for the 16-byte scans to read past it); entities are
+  // decoded in place, so spans may be shorter than the source they came from.
+  static constexpr size_t kTextPadding = 16;
   std::unique_ptr<char[]> text_;
   size_t text_size_ = 0;
   // Entry 0 is reserved, entry 1 is the root.
