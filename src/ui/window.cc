@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "base/string_util.h"
@@ -62,10 +63,23 @@ std::u16string Window::GetClassAttributes(const std::u16string& name) const {
   return it == classes_.end() ? std::u16string() : it->second;
 }
 
+namespace {
+// Sizes come from documents and may be anything an int holds; the band is
+// added without overflowing.
+int AddClamped(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+}  // namespace
+
 UiSize Window::AddShadowBand(UiSize size, bool only_non_zero) const {
   if (!shadow_attached_) return size;
-  if (!only_non_zero || size.cx != 0) size.cx += shadow_corner_.left + shadow_corner_.right;
-  if (!only_non_zero || size.cy != 0) size.cy += shadow_corner_.top + shadow_corner_.bottom;
+  if (!only_non_zero || size.cx != 0) {
+    size.cx = AddClamped(size.cx, AddClamped(shadow_corner_.left, shadow_corner_.right));
+  }
+  if (!only_non_zero || size.cy != 0) {
+    size.cy = AddClamped(size.cy, AddClamped(shadow_corner_.top, shadow_corner_.bottom));
+  }
   return size;
 }
 
@@ -83,7 +97,7 @@ void Window::SetAttribute(const std::u16string& name, const std::u16string& valu
     int height = h > 1e8 ? 100000000 : (h < -1e8 ? -100000000 : static_cast<int>(h));
     if (min_info_.cy != 0 && height < min_info_.cy) height = min_info_.cy;
     if (max_info_.cy != 0 && height > max_info_.cy) height = max_info_.cy;
-    if (shadow_attached_) height += shadow_corner_.top + shadow_corner_.bottom;
+    if (shadow_attached_) height = AddClamped(height, AddClamped(shadow_corner_.top, shadow_corner_.bottom));
     Resize(size_.cx, height);
   } else if (name == u"sizebox") {
     size_box_ = attr::ReadRect(value);
@@ -128,8 +142,8 @@ bool Window::CreateFromDocument() {
     shadow->SetBkImage(shadow_image_.GetAttribute().image_string);
     int w = root->GetFixedWidth();
     int h = root->GetFixedHeight();
-    shadow->SetFixedWidth(w > 0 ? w + shadow_corner_.left + shadow_corner_.right : w);
-    shadow->SetFixedHeight(h > 0 ? h + shadow_corner_.top + shadow_corner_.bottom : h);
+    shadow->SetFixedWidth(w > 0 ? AddClamped(w, AddClamped(shadow_corner_.left, shadow_corner_.right)) : w);
+    shadow->SetFixedHeight(h > 0 ? AddClamped(h, AddClamped(shadow_corner_.top, shadow_corner_.bottom)) : h);
     if (!custom_shadow_image_) root->SetBorderRound({3, 3});
     shadow->Add(root);
     root = shadow;
