@@ -4,8 +4,16 @@
 // variants then visit every element and attribute (ours converting each name
 // and value to UTF-16, pugixml only touching its strings), and "decode all"
 // gives pugixml the same UTF-16 conversion. At the end the
-// program prints MB/s of UTF-8 input for both, their ratio, and the peak extra
-// memory of one load relative to the input size.
+// program prints MB/s of UTF-8 input for both and their ratio, from the median
+// and from the best repetition, and the peak extra memory of one load relative
+// to the input size.
+//
+// Timings on shared virtual machines swing widely; run with repetitions and
+// interleaving, e.g.
+//   bench_skin_xml --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//                  --benchmark_report_aggregates_only=true
+// The best repetition is the least disturbed one, so its ratio is the steadier
+// figure; the median is printed beside it.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -268,12 +276,19 @@ void BM_Pugixml_ParseAndDecodeAll(benchmark::State& state) {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    // Single runs, or the median of repetitions.
+    // Single runs, or the median and the best (least time) of repetitions.
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") {
+        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const size_t arg = std::stoul(name.substr(name.rfind('/') + 1));
+        if (seconds > 0) best_[name] = static_cast<double>(Inputs()[arg].bytes.size()) / seconds;
+        continue;
+      }
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second.value;
+      if (it != run.counters.end()) rates_[name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -281,27 +296,40 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     // Rows: (our variant, pugixml variant). "ReadAll" for us includes the
     // UTF-16 decode of every string; for pugixml it only touches them.
+    // "ParseAndReadAll / Parse" is the strict row: ours with every string
+    // decoded to UTF-16 against pugixml's parse alone.
     const std::pair<const char*, const char*> rows[] = {{"Parse", "Parse"},
+                                                        {"ParseAndReadAll", "Parse"},
                                                         {"ParseAndReadAll", "ParseAndReadAll"},
                                                         {"ParseAndReadAll", "ParseAndDecodeAll"}};
-    printf("\n%-34s %-34s %10s %10s %7s\n", "input", "ours vs pugixml", "ours MB/s", "pugi MB/s", "ratio");
+    printf("\n%-34s %-34s %10s %10s %7s %10s %10s %7s\n", "input", "ours vs pugixml", "ours MB/s", "pugi MB/s",
+           "ratio", "best ours", "best pugi", "ratio");
     for (const auto& [ours_variant, pugi_variant] : rows) {
       for (const auto& [name, ours] : rates_) {
         const std::string prefix = std::string("BM_Ours_") + ours_variant + "/";
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string arg = name.substr(prefix.size());
-        auto pugi = rates_.find(std::string("BM_Pugixml_") + pugi_variant + "/" + arg);
+        const std::string pugi_name = std::string("BM_Pugixml_") + pugi_variant + "/" + arg;
+        auto pugi = rates_.find(pugi_name);
         if (pugi == rates_.end()) continue;
         const Input& input = Inputs()[std::stoul(arg)];
         const std::string label = std::string(ours_variant) + " / " + pugi_variant;
-        printf("%-34s %-34s %10.0f %10.0f %7.2f\n", input.name.c_str(), label.c_str(), ours / 1e6,
-               pugi->second / 1e6, ours / pugi->second);
+        printf("%-34s %-34s %10.0f %10.0f %7.2f", input.name.c_str(), label.c_str(), ours / 1e6, pugi->second / 1e6,
+               ours / pugi->second);
+        auto best_ours = best_.find(name);
+        auto best_pugi = best_.find(pugi_name);
+        if (best_ours != best_.end() && best_pugi != best_.end()) {
+          printf(" %10.0f %10.0f %7.2f", best_ours->second / 1e6, best_pugi->second / 1e6,
+                 best_ours->second / best_pugi->second);
+        }
+        printf("\n");
       }
     }
   }
 
  private:
-  std::map<std::string, double> rates_;
+  std::map<std::string, double> rates_;  // median MB/s
+  std::map<std::string, double> best_;   // MB/s of the fastest repetition
 };
 
 void* PugiAlloc(size_t size) { return CountedAlloc(size); }
@@ -351,12 +379,17 @@ int main(int argc, char** argv) {
   // BENCH_DUMP=FILE writes the generated document, to look at it or feed it elsewhere.
   if (const char* dump = getenv("BENCH_DUMP")) std::ofstream(dump, std::ios::binary) << Inputs().back().bytes;
   const auto count = static_cast<int64_t>(Inputs().size());
+  // The least time of the repetitions (an aggregate applies to counters too,
+  // so the summary derives the rate from this time, not from the counter).
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+      {"BM_Ours_Parse", BM_Ours_Parse},
+      {"BM_Pugixml_Parse", BM_Pugixml_Parse},
+      {"BM_Ours_ParseAndReadAll", BM_Ours_ParseAndReadAll},
+      {"BM_Pugixml_ParseAndReadAll", BM_Pugixml_ParseAndReadAll},
+      {"BM_Pugixml_ParseAndDecodeAll", BM_Pugixml_ParseAndDecodeAll}};
   for (int64_t i = 0; i < count; ++i) {
-    benchmark::RegisterBenchmark("BM_Ours_Parse", BM_Ours_Parse)->Arg(i);
-    benchmark::RegisterBenchmark("BM_Pugixml_Parse", BM_Pugixml_Parse)->Arg(i);
-    benchmark::RegisterBenchmark("BM_Ours_ParseAndReadAll", BM_Ours_ParseAndReadAll)->Arg(i);
-    benchmark::RegisterBenchmark("BM_Pugixml_ParseAndReadAll", BM_Pugixml_ParseAndReadAll)->Arg(i);
-    benchmark::RegisterBenchmark("BM_Pugixml_ParseAndDecodeAll", BM_Pugixml_ParseAndDecodeAll)->Arg(i);
+    for (const auto& [name, fn] : benchmarks) benchmark::RegisterBenchmark(name, fn)->Arg(i)->ComputeStatistics("best", best);
   }
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
