@@ -103,8 +103,10 @@ inline size_t WidenAscii(const char* p, size_t n, char16_t* w) {
     const int high = _mm_movemask_epi8(v);
     return high != 0 ? at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high))) : n;
   }
+  // Below 16 bytes (i is 0 here): two overlapping halves, so that the short
+  // names and values of skin documents skip the byte loop.
   if (n - i >= 8) {
-    // 8 to 15 bytes: two overlapping halves.
+    // 8 to 15 bytes.
     uint64_t a, b;
     memcpy(&a, p, 8);
     memcpy(&b, p + n - 8, 8);
@@ -113,6 +115,29 @@ inline size_t WidenAscii(const char* p, size_t n, char16_t* w) {
                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 8),
                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)), zero));
+      return n;
+    }
+  } else if (n - i >= 4) {
+    // 4 to 7 bytes.
+    uint32_t a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + n - 4, 4);
+    if (((a | b) & 0x80808080u) == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w),
+                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w + n - 4),
+                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero));
+      return n;
+    }
+  } else if (n - i >= 1) {
+    // 1 to 3 bytes: the first, the middle and the last.
+    const auto c0 = static_cast<unsigned char>(p[0]);
+    const auto c1 = static_cast<unsigned char>(p[n / 2]);
+    const auto c2 = static_cast<unsigned char>(p[n - 1]);
+    if (((c0 | c1 | c2) & 0x80) == 0) {
+      w[0] = c0;
+      w[n / 2] = c1;
+      w[n - 1] = c2;
       return n;
     }
   }

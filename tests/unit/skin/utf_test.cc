@@ -34,9 +34,11 @@ TEST(Utf, EncodesLoneSurrogatesAsReplacement) {
   EXPECT_EQ(ui::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
-// The decoder widens ASCII in blocks of 8 and 16 bytes: a non-ASCII or invalid
-// sequence at any offset of a block, or straddling two blocks, must decode as
-// the one-character decoder reads it, with and without a unit limit.
+// The decoder widens ASCII in blocks of 4, 8 and 16 bytes, short texts with
+// overlapping writes: a non-ASCII or invalid sequence at any offset of a
+// block, or straddling two blocks, must decode as the one-character decoder
+// reads it, with and without a unit limit. The ASCII letters differ from one
+// another so that a block written to the wrong place shows.
 TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
   const std::string inserts[] = {"\xC3\xA9", "\xE6\x8F\x90", "\xF0\x9F\x98\x80", "\xFF", "\xE6\x8F", "\xC3"};
   auto reference = [](const std::string& utf8, size_t max_units) {
@@ -56,8 +58,13 @@ TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
     return out;
   };
   for (size_t length = 0; length <= 40; ++length) {
-    const std::string ascii(length, 'a');
-    EXPECT_EQ(ui::Utf8ToUtf16(ascii), std::u16string(length, u'a'));
+    std::string ascii;
+    std::u16string wide;
+    for (size_t i = 0; i < length; ++i) {
+      ascii += static_cast<char>('!' + i * 7 % 94);
+      wide += static_cast<char16_t>(ascii.back());
+    }
+    EXPECT_EQ(ui::Utf8ToUtf16(ascii), wide);
     for (const std::string& insert : inserts) {
       for (size_t at = 0; at <= length; ++at) {
         std::string text = ascii;
