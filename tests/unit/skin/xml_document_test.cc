@@ -184,8 +184,8 @@ TEST(XmlDocument, EveryTruncatedPrefixFailsWithATableErrorOrLoadsLeniently) {
   EXPECT_EQ(U8(doc.GetLastErrorMessage()), "Expected end-tag start");
 }
 
-// Names, white space, values and text are scanned 16 bytes at a time: every
-// kind of stop (end of name, quote, entity, '<', NUL, a non-ASCII letter, the
+// Values and text are scanned 16 bytes at a time, names four bytes per step:
+// every kind of stop (end of name, quote, entity, '<', NUL, a non-ASCII letter, the
 // end of the text) at every offset of a block reads as it would byte by byte.
 TEST(XmlDocument, BlockScansStopAtEveryOffset) {
   for (size_t n = 1; n <= 40; ++n) {
@@ -203,6 +203,8 @@ TEST(XmlDocument, BlockScansStopAtEveryOffset) {
         {"<r>" + run + "&quot;" + run + "</r>", "r|" + run + "\"" + run},
         {"<r>" + space + "<c/>" + space + "</r" + space + ">", "r[c]|" + space},
         {"<r>" + run + "&" + run, "r|" + run + "&" + run},
+        {"<r>" + space + run + "&amp;</r>", "r|" + space + run + "&"},
+        {"<r>" + space, "r|" + space},
         {"<" + name + "\xC3\xA9" + run + " a=\"\xC3\xA9\"/>", name + "\xC3\xA9" + run + "(a=\xC3\xA9)|"},
         {"<" + name + "\xE2\x80\x94/>", ""},  // an em dash is no letter: start tag not closed
         {"<r a=\"" + run, ""},
