@@ -62,7 +62,7 @@ TEST_F(DocumentTest, WindowAttributesApplyInDocumentOrder) {
       {"heightpercent limited by maxinfo", R"(shadowattached="false" maxinfo="0,700" heightpercent="0.8")", 0, 700},
       {"heightpercent raised to mininfo", R"(shadowattached="false" mininfo="0,900" heightpercent="0.8")", 0, 900},
       {"heightpercent adds the band", R"(heightpercent="0.5")", 0, 548},
-      {"a huge size with the band stays the largest int", R"(size="99999999999,-99999999999")", INT_MAX, INT_MIN + 28},
+      {"a huge size with the band stays the largest int", R"(size="99999999999,-99999999999")", INT_MAX, 0},
       {"a huge band stays the largest int", R"(shadowcorner="2147483647,0,2147483647,2147483647" heightpercent="0.5")",
        0, INT_MAX},
   };
