@@ -160,11 +160,21 @@ size_t RichEdit::NextWord(size_t pos) const {
   return pos;
 }
 
+// One '*' per character: the second half of a surrogate pair becomes a
+// zero-width space, so that shown and real text keep the same indices.
+std::u16string RichEdit::MaskText(const std::u16string& text) {
+  std::u16string masked(text.size(), u'*');
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (IsLowSurrogate(text[i]) && IsHighSurrogate(text[i - 1])) masked[i] = u'\u200B';
+  }
+  return masked;
+}
+
 RichEdit::Geometry RichEdit::ComputeGeometry() {
   Geometry g;
   g.view = GetPos();
   g.view.Deflate(GetLayout()->GetPadding());
-  g.shown = password_ ? std::u16string(text_.size(), u'*') : text_;
+  g.shown = password_ ? MaskText(text_) : text_;
   g.single = !multi_line_;
   g.width_limit = g.single ? 0 : std::max(1, g.view.Width());
   TextMeasurer* m = TextMeasurerOf(this);

@@ -118,6 +118,7 @@ class RichEdit : public Box {
   };
   // Computes the geometry and scrolls so that the caret stays in view.
   Geometry ComputeGeometry();
+  static std::u16string MaskText(const std::u16string& text);
   size_t HitIndex(const Geometry& g, UiPoint window_point);
   // Caret geometry relative to the origin, with a multi-line edit's centred
   // or right-aligned lines moved as they are painted.

@@ -403,14 +403,21 @@ TEST_F(PaintWindowTest, PasswordEditPaintsMaskCharactersOnly) {
     <HBox bkcolor="white"><RichEdit name="e" multiline="false" password="true" normaltextcolor="red"/></HBox></Window>)");
   ASSERT_TRUE(w.CreateFromDocument());
   auto* edit = dynamic_cast<RichEdit*>(w.FindControl(u"e"));
-  edit->SetText(u"WWWWWWWWWW");
-  Canvas canvas(200, 30);
-  PaintWindow(w, canvas.cr(), {0, 0, 200, 30});
-  // Ten masks are narrower than ten W's would be.
+  // One mask per character: ten masks are narrower than ten W's would be,
+  // and an emoji (two UTF-16 units) shows one mask.
+  const struct {
+    std::u16string text;
+    size_t masks;
+  } cases[] = {{u"WWWWWWWWWW", 10}, {u"😀😀😀😀😀", 5}};
   PangoTextMeasurer m;
-  int masks = m.MeasureText(std::u16string(10, u'*'), {}, 0, true).cx;
-  for (int y = 0; y < 30; ++y)
-    for (int x = masks + 2; x < 200; ++x) ASSERT_EQ(canvas.At(x, y), 0xFFFFFFFFu) << x << "," << y;
+  for (const auto& c : cases) {
+    edit->SetText(c.text);
+    Canvas canvas(200, 30);
+    PaintWindow(w, canvas.cr(), {0, 0, 200, 30});
+    int masks = m.MeasureText(std::u16string(c.masks, u'*'), {}, 0, true).cx;
+    for (int y = 0; y < 30; ++y)
+      for (int x = masks + 2; x < 200; ++x) ASSERT_EQ(canvas.At(x, y), 0xFFFFFFFFu) << c.masks << ": " << x << "," << y;
+  }
 }
 
 }  // namespace
