@@ -439,9 +439,9 @@ void RichEdit::HandleMessage(const EventArgs& msg) {
       break;
     case kEventMouseButtonDown:
       if (IsEnabled()) {
+        // With Shift held the selection grows from its anchor to the click.
         Geometry g = ComputeGeometry();
-        size_t hit = HitIndex(g, msg.mouse);
-        SetSel(hit, hit);
+        MoveCaret(HitIndex(g, msg.mouse), (msg.lparam & kModifierShift) != 0);
         selecting_ = true;
       }
       break;

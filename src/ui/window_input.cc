@@ -25,10 +25,11 @@ Control* FindAt(Control* control, UiPoint p) {
   return control->IsMouseEnabled() ? control : nullptr;
 }
 
-EventArgs MouseArgs(EventType type, UiPoint p) {
+EventArgs MouseArgs(EventType type, UiPoint p, int64_t modifiers = 0) {
   EventArgs a;
   a.type = type;
   a.mouse = p;
+  a.lparam = modifiers;
   return a;
 }
 
@@ -82,7 +83,7 @@ void WindowInput::MouseLeave() {
   SetHot(nullptr, last_point_);
 }
 
-void WindowInput::MouseDown(UiPoint p, Button button, bool double_click) {
+void WindowInput::MouseDown(UiPoint p, Button button, bool double_click, int64_t modifiers) {
   last_point_ = p;
   Control* hit = FindControlAt(p);
   if (!hit) {
@@ -102,7 +103,7 @@ void WindowInput::MouseDown(UiPoint p, Button button, bool double_click) {
   if (!hit->IsNoFocus() && hit->IsKeyboardEnabled()) hit->SetFocus();
   pushed_.Set(hit);
   window_->SetCapture(hit);
-  hit->HandleMessage(MouseArgs(double_click ? kEventMouseDoubleClick : kEventMouseButtonDown, p));
+  hit->HandleMessage(MouseArgs(double_click ? kEventMouseDoubleClick : kEventMouseButtonDown, p, modifiers));
 }
 
 void WindowInput::MouseUp(UiPoint p, Button button) {

@@ -31,7 +31,9 @@ class WindowInput {
 
   void MouseMove(UiPoint p);
   void MouseLeave();
-  void MouseDown(UiPoint p, Button button, bool double_click);
+  // modifiers as for keys (RichEdit::kModifierShift | kModifierControl); the
+  // control gets them in the event's lparam.
+  void MouseDown(UiPoint p, Button button, bool double_click, int64_t modifiers = 0);
   void MouseUp(UiPoint p, Button button);
   void MouseWheel(UiPoint p, int delta);
   // key: virtual-key code; modifiers: RichEdit::kModifierShift | kModifierControl.

@@ -463,7 +463,10 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
         }
         return 0;
       }
-      input_.MouseDown(p, WindowInput::kLeft, msg == WM_LBUTTONDBLCLK);
+      int64_t modifiers = 0;
+      if (wparam & MK_SHIFT) modifiers |= RichEdit::kModifierShift;
+      if (wparam & MK_CONTROL) modifiers |= RichEdit::kModifierControl;
+      input_.MouseDown(p, WindowInput::kLeft, msg == WM_LBUTTONDBLCLK, modifiers);
       return 0;
     }
     case WM_LBUTTONUP:

@@ -1,5 +1,6 @@
 // Kit windows on a real X server: control timers, the blinking caret, the
-// desktop clipboard, input-method text and scroll bar drags.
+// desktop clipboard, Shift+click selection, input-method text and scroll bar
+// drags.
 
 #include <gtk/gtk.h>
 
@@ -133,6 +134,18 @@ TEST_F(KitInputTest, CopyAndPasteGoThroughTheDesktopClipboard) {
   SendKey(window_, GDK_KEY_x, true, GDK_CONTROL_MASK);
   EXPECT_EQ(edit_->GetText(), u"中文 te");
   EXPECT_EQ(DesktopClipboard(), "xt");
+}
+
+TEST_F(KitInputTest, ShiftClickExtendsTheSelection) {
+  ClickOn(edit_);
+  for (guint k : {GDK_KEY_a, GDK_KEY_b, GDK_KEY_c, GDK_KEY_d}) SendKey(window_, k);
+  const UiRect r = edit_->GetPos();
+  const int y = (r.top + r.bottom) / 2;
+  Click(window_, r.left + 1, y);  // before the first letter
+  ASSERT_EQ(edit_->GetCaretPos(), 0u);
+  SendPointer(window_, GDK_BUTTON_PRESS, r.right - 2, y, 1, GDK_SHIFT_MASK);
+  SendPointer(window_, GDK_BUTTON_RELEASE, r.right - 2, y, 1, GDK_SHIFT_MASK | GDK_BUTTON1_MASK);
+  EXPECT_EQ(edit_->GetSelText(), u"abcd");
 }
 
 TEST_F(KitInputTest, PasswordNeverReachesTheClipboard) {

@@ -253,6 +253,24 @@ TEST(RichEditMouse, DragSelectsWhileTheButtonIsHeld) {
   EXPECT_EQ(f.edit->GetSelText(), u"ell");
 }
 
+TEST(RichEditMouse, ShiftClickExtendsFromTheAnchor) {
+  EditFixture f({{u"multiline", u"false"}});
+  f.edit->SetText(u"hello world");
+  WindowInput input(&f.window);
+  auto click = [&](int x, int64_t modifiers) {
+    input.MouseDown({x, 5}, WindowInput::kLeft, false, modifiers);
+    input.MouseUp({x, 5}, WindowInput::kLeft);
+  };
+  click(20, 0);
+  click(72, RichEdit::kModifierShift);
+  EXPECT_EQ(f.edit->GetSelText(), u"llo w");
+  click(0, RichEdit::kModifierShift);  // to the other side of the anchor
+  EXPECT_EQ(f.edit->GetSelText(), u"he");
+  click(50, 0);  // a plain click starts again
+  EXPECT_EQ(f.edit->GetSelText(), u"");
+  EXPECT_EQ(f.edit->GetCaretPos(), 5u);
+}
+
 TEST(RichEditMouse, DoubleClickSelectsAWordOrEverything) {
   struct Case {
     const char* name;
