@@ -1,5 +1,5 @@
-// The client handler on the real engine: one browser in a GTK window, pages
-// from a libsoup server on 127.0.0.1 started by the test.
+// The client handler on the real engine: one browser in a GTK window (or off
+// screen), pages from a libsoup server on 127.0.0.1 started by the test.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/message_loop.h"
@@ -37,6 +38,15 @@ const std::map<std::string, std::string>& Pages() {
        "<html><body><script>"
        "window.onload = function() { alert('hello'); confirm('sure?'); document.title = 'after dialogs'; };"
        "</script></body></html>"},
+      {"/offscreen",
+       "<html><body style='margin:0;height:3000px'>"
+       "<input id='t' style='position:absolute;left:0;top:0;width:300px;height:40px'><script>"
+       "var t = document.getElementById('t');"
+       "document.addEventListener('mousedown', function(e) {"
+       "  document.title = 'down ' + e.clientX + ',' + e.clientY + ' ' + e.button; });"
+       "t.addEventListener('input', function() { document.title = 'typed ' + t.value; });"
+       "window.addEventListener('scroll', function() { document.title = 'scrolled ' + (window.scrollY > 0); });"
+       "</script></body></html>"},
       {"/focus",
        "<html><body><input id='text' type='text'><button id='button'>b</button><script>"
        "window.onload = function() { document.getElementById('text').focus();"
@@ -61,8 +71,10 @@ class TestDelegate : public BrowserHandler::HandlerDelegate {
       off_ui_thread.push_back(event);
     events.push_back(std::move(event));
   }
-  void OnPaint(RefPtr<engine::Browser>, engine::PaintElementType, const std::vector<engine::Rect>&, const void*, int,
-               int) override {}
+  void OnPaint(RefPtr<engine::Browser>, engine::PaintElementType, const std::vector<engine::Rect>&, const void*,
+               int width, int height) override {
+    painted_sizes.push_back({width, height});
+  }
   void OnPopupShow(RefPtr<engine::Browser>, bool) override {}
   void OnPopupSize(RefPtr<engine::Browser>, const engine::Rect&) override {}
   void UpdateViewPosition() override {}
@@ -126,6 +138,7 @@ class TestDelegate : public BrowserHandler::HandlerDelegate {
   }
 
   std::vector<std::string> events;
+  std::vector<std::pair<int, int>> painted_sizes;
   std::vector<std::string> off_ui_thread;
   std::vector<std::string> popup_urls;
   std::vector<std::string> navigations;
@@ -211,9 +224,12 @@ class RuntimeEngineTest : public ::testing::Test {
     return true;
   }
 
-  bool OpenBrowser(const std::string& path) {
+  bool OpenBrowser(const std::string& path, bool windowless = false) {
     engine::WindowInfo info;
-    info.SetAsChild(fixed_, {0, 0, 800, 600});
+    if (windowless)
+      info.SetAsWindowless(fixed_);
+    else
+      info.SetAsChild(fixed_, {0, 0, 800, 600});
     const std::string url = *base_url_ + path.substr(1);
     if (!engine::BrowserHost::CreateBrowser(info, handler_, base::UTF8ToUTF16(url), {}, nullptr))
       return false;
@@ -299,6 +315,39 @@ TEST_F(RuntimeEngineTest, FocusOnTextThenButtonReportsTrueThenFalse) {
   ASSERT_TRUE(RunUntil([&] { return handler_->focus_reports.size() >= 2; }));
   EXPECT_EQ(handler_->focus_reports, (std::vector<bool>{true, false}));
   EXPECT_FALSE(handler_->IsFocusOnEditable());
+}
+
+// An off-screen view: frames of the stored view size reach the delegate, and
+// input sent through the host reaches the page.
+TEST_F(RuntimeEngineTest, OffScreenViewPaintsAndTakesInput) {
+  handler_->StoreViewRect({0, 0, 400, 300});
+  ASSERT_TRUE(OpenBrowser("/offscreen", /*windowless=*/true));
+  EXPECT_EQ(handler_->CurrentHost()->GetWindowHandle(), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return !delegate_.painted_sizes.empty(); }));
+  EXPECT_EQ(delegate_.painted_sizes.back(), (std::pair<int, int>{400, 300}));
+
+  auto host = handler_->CurrentHost();
+  host->SendFocusEvent(true);
+  engine::MouseEvent mouse;
+  mouse.x = 20;
+  mouse.y = 15;
+  host->SendMouseClickEvent(mouse, engine::MouseButtonType::kLeft, false, 1);
+  host->SendMouseClickEvent(mouse, engine::MouseButtonType::kLeft, true, 1);
+  ASSERT_TRUE(RunUntil([&] { return delegate_.Saw("title down 20,15 0"); }));
+
+  // The click focused the text field: characters type into it.
+  for (char16_t c : std::u16string_view(u"hi")) {
+    engine::KeyEvent key;
+    key.type = engine::KeyEventType::kChar;
+    key.character = c;
+    key.unmodified_character = c;
+    host->SendKeyEvent(key);
+  }
+  ASSERT_TRUE(RunUntil([&] { return delegate_.Saw("title typed hi"); }));
+
+  // A wheel notch down scrolls the page.
+  host->SendMouseWheelEvent(mouse, 0, -120);
+  ASSERT_TRUE(RunUntil([&] { return delegate_.Saw("title scrolled true"); }));
 }
 
 }  // namespace
