@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "base/string_util.h"
@@ -127,6 +128,11 @@ bool SetEnvironmentVariable(const std::u16string& name, const std::u16string& va
       !ToNative(value, &native_value))
     return false;
   return ::setenv(native_name.c_str(), native_value.c_str(), 1) == 0;
+}
+
+void PrintMessageLine(const std::u16string& caption, const std::u16string& text) {
+  std::fprintf(stderr, "%s: %s\n", UTF16ToUTF8(caption).c_str(), UTF16ToUTF8(text).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace base

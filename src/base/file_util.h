@@ -24,4 +24,8 @@ std::optional<std::string> ReadFileToString(const std::u16string& path);
 std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);
 bool SetEnvironmentVariable(const std::u16string& name, const std::u16string& value);
 
+// Writes "caption: text" and a line break to standard error: how a message
+// meant for a dialog reaches the user when no dialog can be shown.
+void PrintMessageLine(const std::u16string& caption, const std::u16string& text);
+
 }  // namespace base

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
-#include "base/string_util.h"
+#include "base/file_util.h"
 #include "ui/attr_read.h"
 #include "ui/box.h"
 #include "ui/control.h"
@@ -36,7 +35,7 @@ void ShowSkinMessage(const std::u16string& text, const std::u16string& caption) 
     MessageHandler()(text, caption);
     return;
   }
-  std::fprintf(stderr, "%s: %s\n", base::UTF16ToUTF8(caption).c_str(), base::UTF16ToUTF8(text).c_str());
+  base::PrintMessageLine(caption, text);
 }
 
 Window::Window() { shadow_image_.SetImageString(kDefaultShadowImage); }

@@ -1,6 +1,5 @@
 #include "browser/runtime/cef_manager.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/file_util.h"
@@ -27,7 +26,7 @@ void ShowRuntimeMissingMessage() {
   ui::MessageBox(nullptr, text, caption, 0);
 #else
   // Headless builds have no window kit: the non-interactive form of the box.
-  std::fprintf(stderr, "%s: %s\n", base::UTF16ToUTF8(caption).c_str(), base::UTF16ToUTF8(text).c_str());
+  base::PrintMessageLine(caption, text);
 #endif
 }
 

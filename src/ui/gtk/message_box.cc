@@ -2,9 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "base/file_util.h"
 #include "base/string_util.h"
 
 namespace ui {
@@ -15,13 +15,12 @@ bool IsMessageBoxNonInteractive() {
 }
 
 void MessageBox(void* parent_window, const std::u16string& text, const std::u16string& caption, unsigned) {
-  const std::string text8 = base::UTF16ToUTF8(text);
-  const std::string caption8 = base::UTF16ToUTF8(caption);
   if (IsMessageBoxNonInteractive() || !gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
-    std::fflush(stderr);
+    base::PrintMessageLine(caption, text);
     return;
   }
+  const std::string text8 = base::UTF16ToUTF8(text);
+  const std::string caption8 = base::UTF16ToUTF8(caption);
   GtkWindow* parent = parent_window && GTK_IS_WINDOW(parent_window) ? GTK_WINDOW(parent_window) : nullptr;
   // The text is passed as a format argument so that '%' in it is shown as written.
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
