@@ -69,16 +69,18 @@ int AddClamped(int a, int b) {
   const long long sum = static_cast<long long>(a) + b;
   return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
+
+// The band's total width and height: both sides of each axis.
+UiSize BandSize(const UiRect& corner) {
+  return {AddClamped(corner.left, corner.right), AddClamped(corner.top, corner.bottom)};
+}
 }  // namespace
 
 UiSize Window::AddShadowBand(UiSize size, bool only_non_zero) const {
   if (!shadow_attached_) return size;
-  if (!only_non_zero || size.cx != 0) {
-    size.cx = AddClamped(size.cx, AddClamped(shadow_corner_.left, shadow_corner_.right));
-  }
-  if (!only_non_zero || size.cy != 0) {
-    size.cy = AddClamped(size.cy, AddClamped(shadow_corner_.top, shadow_corner_.bottom));
-  }
+  const UiSize band = BandSize(shadow_corner_);
+  if (!only_non_zero || size.cx != 0) size.cx = AddClamped(size.cx, band.cx);
+  if (!only_non_zero || size.cy != 0) size.cy = AddClamped(size.cy, band.cy);
   return size;
 }
 
@@ -96,7 +98,7 @@ void Window::SetAttribute(const std::u16string& name, const std::u16string& valu
     int height = h > 1e8 ? 100000000 : (h < -1e8 ? -100000000 : static_cast<int>(h));
     if (min_info_.cy != 0 && height < min_info_.cy) height = min_info_.cy;
     if (max_info_.cy != 0 && height > max_info_.cy) height = max_info_.cy;
-    if (shadow_attached_) height = AddClamped(height, AddClamped(shadow_corner_.top, shadow_corner_.bottom));
+    if (shadow_attached_) height = AddClamped(height, BandSize(shadow_corner_).cy);
     Resize(size_.cx, height);
   } else if (name == u"sizebox") {
     size_box_ = attr::ReadRect(value);
@@ -141,8 +143,9 @@ bool Window::CreateFromDocument() {
     shadow->SetBkImage(shadow_image_.GetAttribute().image_string);
     int w = root->GetFixedWidth();
     int h = root->GetFixedHeight();
-    shadow->SetFixedWidth(w > 0 ? AddClamped(w, AddClamped(shadow_corner_.left, shadow_corner_.right)) : w);
-    shadow->SetFixedHeight(h > 0 ? AddClamped(h, AddClamped(shadow_corner_.top, shadow_corner_.bottom)) : h);
+    const UiSize band = BandSize(shadow_corner_);
+    shadow->SetFixedWidth(w > 0 ? AddClamped(w, band.cx) : w);
+    shadow->SetFixedHeight(h > 0 ? AddClamped(h, band.cy) : h);
     if (!custom_shadow_image_) root->SetBorderRound({3, 3});
     shadow->Add(root);
     root = shadow;
