@@ -1,7 +1,9 @@
 // morvane-demo-portal: serves the demo portal on the loopback hosts named in
 // the client's config.ini until it is interrupted.
 //
-//   morvane-demo-portal [--config PATH]     (default: config.ini beside the executable)
+//   morvane-demo-portal [--config PATH] [--log]
+//     --config  the client's settings (default: config.ini beside the executable)
+//     --log     print one line per request
 
 #include <glib-unix.h>
 
@@ -29,11 +31,14 @@ gboolean OnSignal(gpointer loop) {
 
 int main(int argc, char** argv) {
   std::u16string config = base::GetExecutableDirectory() + u"config.ini";
+  bool log = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       config = base::UTF8ToUTF16(argv[++i]);
+    } else if (std::strcmp(argv[i], "--log") == 0) {
+      log = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--config PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--config PATH] [--log]\n", argv[0]);
       return 2;
     }
   }
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   const std::string code_page = ReadSetting(config, u"title_code_page", u"GBK");
 
   demo::DemoPortal portal(hosts, code_page);
+  portal.set_log_requests(log);
   std::string error;
   if (!portal.Start(&error)) {
     std::fprintf(stderr, "morvane-demo-portal: %s\n", error.c_str());

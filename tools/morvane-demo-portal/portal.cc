@@ -2,54 +2,49 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace demo {
 namespace {
 
-constexpr char kStyle[] = R"(<style>
-  html,body{margin:0;height:100%;font-family:"Noto Sans CJK SC",sans-serif;}
-  body{background:linear-gradient(160deg,#1d2a44,#3b2340);color:#f3ead8;}
-  .panel{box-sizing:border-box;width:100%;height:100%;padding:18px 26px;}
-  h1{margin:0 0 10px;font-size:22px;color:#f5c86b;letter-spacing:2px;}
-  .who{font-size:13px;color:#c9bda4;margin-bottom:14px;}
-  a.btn,button{display:inline-block;margin:4px 6px 4px 0;padding:8px 16px;border:1px solid #f5c86b;
-    border-radius:4px;background:#5a3b1a;color:#fff3d6;text-decoration:none;font-size:14px;cursor:pointer;}
-  a.btn.main{background:#c0782a;font-size:18px;padding:10px 28px;}
-  .links a{color:#9fc4ff;font-size:13px;margin-right:12px;}
-  #status{margin-top:10px;font-size:12px;color:#9de0a0;min-height:16px;}
-</style>)";
+// One per listening server: which site it serves.
+struct Binding {
+  DemoPortal* portal;
+  Site site;
+};
 
-// Calls the client's native function through the page bridge when the page runs inside the client.
-constexpr char kBridgeScript[] = R"(<script>
-function showMessage(text) {
-  var status = document.getElementById('status');
-  if (!window.NimCefWebInstance) { status.textContent = 'not inside the client: ' + text; return; }
-  NimCefWebInstance.call('ShowMessageBox', text, function (error, result) {
-    status.textContent = error ? ('error: ' + JSON.stringify(error)) : ('answer: ' + JSON.stringify(result));
-  });
-}
-</script>)";
-
-void Respond(SoupServerMessage* msg, unsigned status, const std::string& html) {
-  soup_server_message_set_status(msg, status, nullptr);
-  soup_server_message_set_response(msg, "text/html; charset=utf-8", SOUP_MEMORY_COPY, html.data(), html.size());
+std::vector<std::unique_ptr<Binding>>& Bindings() {
+  static std::vector<std::unique_ptr<Binding>> bindings;
+  return bindings;
 }
 
-std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + HtmlEscape(title) + "</title>" + kStyle +
-         kBridgeScript + "</head><body><div class='panel'>" + body + "</div></body></html>";
+bool RouteMatches(const std::string& route, const std::string& path) {
+  if (!route.empty() && route.back() == '/')
+    return path.compare(0, route.size(), route) == 0 || path + "/" == route;
+  return path == route;
 }
-
-std::string QueryValue(GHashTable* query, const char* key) {
-  if (!query)
-    return {};
-  const char* value = static_cast<const char*>(g_hash_table_lookup(query, key));
-  return value ? value : "";
-}
-
-std::string Url(const std::string& host, const std::string& path) { return "http://" + host + path; }
 
 }  // namespace
+
+const char* SiteName(Site site) {
+  switch (site) {
+    case Site::kPortal: return "portal";
+    case Site::kPay: return "pay";
+    case Site::kGame: return "game";
+  }
+  return "?";
+}
+
+std::string Request::Param(const char* name) const {
+  std::string result;
+  GHashTable* table = soup_form_decode(query.c_str());
+  if (table) {
+    if (const char* value = static_cast<const char*>(g_hash_table_lookup(table, name)))
+      result = value;
+    g_hash_table_unref(table);
+  }
+  return result;
+}
 
 bool ParseLoopbackHost(const std::string& host_port, std::string* host, unsigned* port) {
   const size_t colon = host_port.rfind(':');
@@ -107,37 +102,77 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 DemoPortal::DemoPortal(PortalHosts hosts, std::string title_code_page)
-    : hosts_(std::move(hosts)), title_code_page_(std::move(title_code_page)) {}
+    : hosts_(std::move(hosts)), title_code_page_(std::move(title_code_page)) {
+  AddDemoPages(this);
+  AddGamePages(this);
+}
 
 DemoPortal::~DemoPortal() { Stop(); }
 
-std::string DemoPortal::GameUrl(const std::string& uid) const {
+void DemoPortal::AddRoute(Site site, const std::string& path, RouteHandler handler) {
+  for (Route& route : routes_) {
+    if (route.site == site && route.path == path) {
+      route.handler = std::move(handler);
+      return;
+    }
+  }
+  routes_.push_back({site, path, std::move(handler)});
+}
+
+const std::string& DemoPortal::HostOf(Site site) const {
+  switch (site) {
+    case Site::kPay: return hosts_.pay;
+    case Site::kGame: return hosts_.game;
+    case Site::kPortal: break;
+  }
+  return hosts_.portal;
+}
+
+std::string DemoPortal::SiteUrl(Site site, const std::string& path) const { return "http://" + HostOf(site) + path; }
+
+std::string DemoPortal::GameUrl(const std::string& uid, int server_id, const std::string& server_name) const {
   // The two texts after the bars become the game window's title, "A-B".
   gchar* escaped_uid = g_uri_escape_string(uid.c_str(), nullptr, FALSE);
-  std::string url = Url(hosts_.game, "/wd/play?m=game&sid=1&uid=") + escaped_uid + "|" +
-                    PercentEncode("Morvane", title_code_page_.c_str()) + "|" +
-                    PercentEncode("双线一区", title_code_page_.c_str());
+  std::string url = SiteUrl(Site::kGame, "/wd/play?m=game&sid=" + std::to_string(server_id) + "&uid=") +
+                    escaped_uid + "|" + PercentEncode("Morvane", title_code_page_.c_str()) + "|" +
+                    PercentEncode(server_name, title_code_page_.c_str());
   g_free(escaped_uid);
   return url;
 }
 
+std::string DemoPortal::GameUrl(const std::string& uid) const { return GameUrl(uid, 1, "双线一区"); }
+
+Response DemoPortal::Serve(const Request& request) const {
+  const Route* best = nullptr;
+  for (const Route& route : routes_) {
+    if (route.site == request.site && RouteMatches(route.path, request.path) &&
+        (!best || route.path.size() > best->path.size()))
+      best = &route;
+  }
+  Response response;
+  if (!best) {
+    response.status = 404;
+    response.body = Page("404", "", "<div class='panel'><h1>404</h1><p>没有这个页面。</p></div>");
+    return response;
+  }
+  best->handler(request, &response);
+  return response;
+}
+
 bool DemoPortal::Start(std::string* error) {
-  struct Binding {
-    const std::string* host_port;
-    SoupServerCallback handler;
-  } bindings[] = {{&hosts_.portal, &DemoPortal::HandlePortal},
-                  {&hosts_.pay, &DemoPortal::HandlePay},
-                  {&hosts_.game, &DemoPortal::HandleGame}};
-  for (const Binding& binding : bindings) {
+  const Site sites[] = {Site::kPortal, Site::kPay, Site::kGame};
+  for (Site site : sites) {
+    const std::string& host_port = HostOf(site);
     std::string host;
     unsigned port = 0;
-    if (!ParseLoopbackHost(*binding.host_port, &host, &port)) {
-      *error = "not a loopback host:port: \"" + *binding.host_port + "\"";
+    if (!ParseLoopbackHost(host_port, &host, &port)) {
+      *error = "not a loopback host:port: \"" + host_port + "\"";
       Stop();
       return false;
     }
+    Bindings().push_back(std::make_unique<Binding>(Binding{this, site}));
     SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, nullptr, binding.handler, this, nullptr);
+    soup_server_add_handler(server, nullptr, &DemoPortal::HandleMessage, Bindings().back().get(), nullptr);
     GInetAddress* address = g_inet_address_new_from_string(host.c_str());
     GSocketAddress* socket_address = g_inet_socket_address_new(address, port);
     GError* listen_error = nullptr;
@@ -146,7 +181,7 @@ bool DemoPortal::Start(std::string* error) {
     g_object_unref(address);
     servers_.push_back(server);
     if (!ok) {
-      *error = "cannot listen on " + *binding.host_port + ": " + (listen_error ? listen_error->message : "unknown");
+      *error = "cannot listen on " + host_port + ": " + (listen_error ? listen_error->message : "unknown");
       if (listen_error)
         g_error_free(listen_error);
       Stop();
@@ -162,69 +197,35 @@ void DemoPortal::Stop() {
     g_object_unref(server);
   }
   servers_.clear();
+  std::erase_if(Bindings(), [this](const std::unique_ptr<Binding>& b) { return b->portal == this; });
 }
 
-void DemoPortal::HandlePortal(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query,
-                              gpointer self) {
-  auto* portal = static_cast<DemoPortal*>(self);
-  const PortalHosts& h = portal->hosts_;
-  const std::string p = path;
-  if (p == "/game/s/wdAccess/" || p == "/game/s/wdAccess") {
-    const std::string uid = QueryValue(query, "uid");
-    const std::string suid = QueryValue(query, "suid");
-    std::string body =
-        "<h1>墨梵 · Morvane</h1>"
-        "<div class='who'>玩家 uid: <b id='uid'>" + HtmlEscape(uid) + "</b> &nbsp; 存档: <b id='suid'>" +
-        HtmlEscape(suid) + "</b></div>"
-        "<a class='btn main' id='start' href='" + HtmlEscape(portal->GameUrl(uid)) + "'>进入游戏</a>"
-        "<button id='hello' onclick=\"showMessage('欢迎回到 Morvane!')\">测试提示</button>"
-        "<div class='links'>"
-        "<a id='news' href='" + HtmlEscape(Url(h.game, "/wd/news")) + "'>游戏公告</a>"
-        "<a id='kefu' href='" + HtmlEscape(Url(h.portal, "/kefu/")) + "'>客服中心</a>"
-        "<a id='kefu_popup' target='_blank' href='" + HtmlEscape(Url(h.portal, "/kefu/")) + "'>客服(新窗口)</a>"
-        "<a id='pay' href='" + HtmlEscape(Url(h.pay, "/pay/")) + "'>充值</a>"
-        "<a id='new_server' href='" + HtmlEscape(Url(h.portal, "/mg/s/new_server/")) + "'>新服</a>"
-        "<a id='site' href='" + HtmlEscape(Url(h.game, "/home")) + "'>官网</a>"
-        "</div><div id='status'></div>";
-    Respond(msg, SOUP_STATUS_OK, Page("Morvane 登录", body));
-  } else if (p.rfind("/kefu/", 0) == 0) {
-    Respond(msg, SOUP_STATUS_OK, Page("客服中心", "<h1>客服中心</h1><p>customer service</p>"));
-  } else if (p.rfind("/mg/s/new_server/", 0) == 0) {
-    Respond(msg, SOUP_STATUS_OK, Page("新服", "<h1>新服</h1><p>new server list</p>"));
-  } else {
-    Respond(msg, SOUP_STATUS_NOT_FOUND, Page("404", "<h1>404</h1>"));
+void DemoPortal::HandleMessage(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+  auto* binding = static_cast<Binding*>(data);
+  DemoPortal* portal = binding->portal;
+  Request request;
+  request.site = binding->site;
+  request.path = path ? path : "/";
+  if (GUri* uri = soup_server_message_get_uri(msg)) {
+    if (const char* query = g_uri_get_query(uri))
+      request.query = query;
   }
-}
-
-void DemoPortal::HandlePay(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
-  Respond(msg, SOUP_STATUS_OK, Page("充值中心", "<h1>充值中心</h1><p>payment</p>"));
-}
-
-void DemoPortal::HandleGame(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
-  auto* portal = static_cast<DemoPortal*>(self);
-  const std::string p = path;
-  if (p == "/wd/play") {
-    const std::string body =
-        "<h1>Morvane · 双线一区</h1>"
-        "<canvas id='world' width='960' height='420' style='width:100%;max-width:960px;border:1px solid #f5c86b;"
-        "background:#0d1526'></canvas><br>"
-        "<button id='hello' onclick=\"showMessage('游戏内提示')\">测试提示</button>"
-        "<a class='btn' id='pay' href='" + HtmlEscape(Url(portal->hosts_.pay, "/pay/")) + "'>充值</a>"
-        "<a class='btn' id='forum' target='_blank' href='" + HtmlEscape(Url(portal->hosts_.game, "/wd/forum")) +
-        "'>论坛(新窗口)</a><div id='status'></div>"
-        "<script>"
-        "var c=document.getElementById('world').getContext('2d'),t=0;"
-        "function frame(){t+=0.02;c.fillStyle='#0d1526';c.fillRect(0,0,960,420);"
-        "for(var i=0;i<40;i++){var x=480+Math.cos(t+i)*(60+i*8),y=210+Math.sin(t*1.3+i)*(30+i*4);"
-        "c.fillStyle='hsl('+(i*9+t*40)%360+',70%,60%)';c.beginPath();c.arc(x,y,6,0,7);c.fill();}"
-        "requestAnimationFrame(frame);}frame();"
-        "</script>";
-    Respond(msg, SOUP_STATUS_OK, Page("Morvane", body));
-  } else if (p.rfind("/wd/", 0) == 0) {
-    Respond(msg, SOUP_STATUS_OK, Page("Morvane", "<h1>Morvane</h1><p>" + HtmlEscape(p) + "</p>"));
-  } else {
-    Respond(msg, SOUP_STATUS_OK, Page("Morvane 官网", "<h1>Morvane 官网</h1><p>game site</p>"));
+  portal->requests_.push_back(request);
+  if (portal->log_requests_) {
+    std::printf("%s %s%s%s\n", SiteName(request.site), request.path.c_str(), request.query.empty() ? "" : "?",
+                request.query.c_str());
+    std::fflush(stdout);
   }
+  if (portal->observer_)
+    portal->observer_(request);
+
+  const Response response = portal->Serve(request);
+  soup_server_message_set_status(msg, response.status, nullptr);
+  if (!response.location.empty())
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Location", response.location.c_str());
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Cache-Control", "no-store");
+  soup_server_message_set_response(msg, response.content_type.c_str(), SOUP_MEMORY_COPY, response.body.data(),
+                                   response.body.size());
 }
 
 }  // namespace demo
