@@ -1,0 +1,59 @@
+#pragma once
+// The client's settings from config.ini beside the executable. Nothing is
+// ever written back.
+//
+//   [mrvn]    uid, filename        the player's identifiers, passed to the portal
+//   [client]  portal_host          host[:port] of the login page and customer service
+//             pay_host             host[:port] of the payment pages
+//             game_host            host[:port] of the game site (game page under /wd/)
+//             title_code_page      code page of the game title in game URLs
+//
+// uid and filename follow the profile rules: empty when the file, section or
+// key is missing, cut to their first 255 characters. A client setting that is
+// missing takes its default; one that is empty, malformed or longer than 255
+// characters also takes its default and adds a message to `messages`, which
+// the client prints to standard error once at start.
+//
+//   ClientSettings settings = ReadClientSettings(dir + u"config.ini");
+//   for (const auto& m : settings.messages) base::PrintMessageLine(u"config.ini", m);
+//
+// A new setting is one more row in the table in settings.cc.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr char16_t kDefaultPortalHost[] = u"127.0.0.1:18080";
+inline constexpr char16_t kDefaultPayHost[] = u"127.0.0.1:18082";
+inline constexpr char16_t kDefaultGameHost[] = u"127.0.0.1:18081";
+inline constexpr char16_t kDefaultTitleCodePage[] = u"GBK";
+
+struct ClientSettings {
+  std::u16string uid;
+  std::u16string filename;
+  std::u16string portal_host = kDefaultPortalHost;
+  std::u16string pay_host = kDefaultPayHost;
+  std::u16string game_host = kDefaultGameHost;
+  std::u16string title_code_page = kDefaultTitleCodePage;
+  // One line per setting that was replaced by its default, for the user.
+  std::vector<std::u16string> messages;
+};
+
+// Reads the settings from the file at config_path.
+ClientSettings ReadClientSettings(const std::u16string& config_path);
+
+// True for "name", "name:port", "[v6]" and "[v6]:port" with a port of 1 to
+// 65535 and a name of letters, digits, '.', '-' and '_': what a URL's
+// authority holds, with no scheme, user, path, query or white space.
+bool IsHostSetting(const std::u16string& value);
+// True when iconv knows the code page (and it holds no iconv options).
+bool IsKnownCodePage(const std::u16string& code_page);
+
+// The process's settings: read from config.ini beside the executable on
+// first use (UI thread; the engine callbacks that read the hosts run there too).
+const ClientSettings& CurrentSettings();
+// Replaces the process's settings (tests).
+void SetCurrentSettings(ClientSettings settings);
+
+}  // namespace app

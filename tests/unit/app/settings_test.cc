@@ -1,0 +1,131 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "base/string_util.h"
+
+namespace {
+
+// A config.ini in a fresh temporary directory.
+class ConfigFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane_settings_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    path_ = dir_ + "/config.ini";
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    std::remove(dir_.c_str());
+  }
+  app::ClientSettings Read(const std::string& text) {
+    std::ofstream(path_, std::ios::binary) << text;
+    return app::ReadClientSettings(base::UTF8ToUTF16(path_));
+  }
+  std::string dir_, path_;
+};
+
+std::string Messages(const app::ClientSettings& s) {
+  std::string all;
+  for (const auto& m : s.messages)
+    all += base::UTF16ToUTF8(m) + "\n";
+  return all;
+}
+
+TEST_F(ConfigFile, ReadsEveryKey) {
+  const app::ClientSettings s = Read(
+      "[mrvn]\nuid = 10001\nfilename=\"save 1\"\n"
+      "[CLIENT]\nPortal_Host=portal.example.com\npay_host=pay.example.com:8443\n"
+      "game_host=[::1]:9000\ntitle_code_page=GB18030\n");
+  EXPECT_EQ(s.uid, u"10001");
+  EXPECT_EQ(s.filename, u"save 1");
+  EXPECT_EQ(s.portal_host, u"portal.example.com");
+  EXPECT_EQ(s.pay_host, u"pay.example.com:8443");
+  EXPECT_EQ(s.game_host, u"[::1]:9000");
+  EXPECT_EQ(s.title_code_page, u"GB18030");
+  EXPECT_TRUE(s.messages.empty()) << Messages(s);
+}
+
+TEST_F(ConfigFile, MissingFileGivesEmptyIdentifiersDefaultsAndOneMessage) {
+  const app::ClientSettings s = app::ReadClientSettings(base::UTF8ToUTF16(dir_ + "/none.ini"));
+  EXPECT_EQ(s.uid, u"");
+  EXPECT_EQ(s.filename, u"");
+  EXPECT_EQ(s.portal_host, app::kDefaultPortalHost);
+  EXPECT_EQ(s.title_code_page, u"GBK");
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(Messages(s).find("no config.ini"), std::string::npos);
+}
+
+TEST_F(ConfigFile, NoClientSectionGivesDefaultsAndSaysSo) {
+  const app::ClientSettings s = Read("[mrvn]\nuid=7\n");
+  EXPECT_EQ(s.uid, u"7");
+  EXPECT_EQ(s.filename, u"");
+  EXPECT_EQ(s.portal_host, app::kDefaultPortalHost);
+  EXPECT_EQ(s.pay_host, app::kDefaultPayHost);
+  EXPECT_EQ(s.game_host, app::kDefaultGameHost);
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(Messages(s).find("no [client] settings"), std::string::npos);
+}
+
+TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
+  struct Case {
+    const char* line;
+    const char* key;
+    const char* why;
+  } cases[] = {
+      {"portal_host=", "portal_host", "is empty"},
+      {"portal_host=\"\"", "portal_host", "is empty"},
+      {"portal_host=http://portal.example.com", "portal_host", "is not a host"},
+      {"pay_host=pay.example.com/pay", "pay_host", "is not a host"},
+      {"pay_host=pay example.com", "pay_host", "is not a host"},
+      {"game_host=game:0", "game_host", "is not a host"},
+      {"game_host=game:65536", "game_host", "is not a host"},
+      {"game_host=game:", "game_host", "is not a host"},
+      {"game_host=user@game", "game_host", "is not a host"},
+      {"game_host=[::1", "game_host", "is not a host"},
+      {"title_code_page=NO-SUCH-PAGE", "title_code_page", "is not a code page"},
+      {"title_code_page=GBK//IGNORE", "title_code_page", "is not a code page"},
+  };
+  for (const Case& c : cases) {
+    const app::ClientSettings s = Read(std::string("[client]\n") + c.line + "\n");
+    EXPECT_EQ(s.portal_host, app::kDefaultPortalHost) << c.line;
+    EXPECT_EQ(s.pay_host, app::kDefaultPayHost) << c.line;
+    EXPECT_EQ(s.game_host, app::kDefaultGameHost) << c.line;
+    EXPECT_EQ(s.title_code_page, u"GBK") << c.line;
+    const std::string messages = Messages(s);
+    EXPECT_NE(messages.find(c.key), std::string::npos) << c.line << ": " << messages;
+    EXPECT_NE(messages.find(c.why), std::string::npos) << c.line << ": " << messages;
+  }
+}
+
+TEST_F(ConfigFile, LongValuesAreCutForIdentifiersAndRefusedForHosts) {
+  const std::string long_value(300, 'x');
+  const app::ClientSettings s =
+      Read("[mrvn]\nuid=" + long_value + "\nfilename=" + long_value + "\n[client]\nportal_host=" + long_value + "\n");
+  EXPECT_EQ(s.uid, std::u16string(255, u'x'));
+  EXPECT_EQ(s.filename, std::u16string(255, u'x'));
+  EXPECT_EQ(s.portal_host, app::kDefaultPortalHost);
+  EXPECT_NE(Messages(s).find("longer than 255"), std::string::npos);
+}
+
+TEST(HostSetting, AcceptsAuthorityFormsOnly) {
+  struct Case {
+    const char16_t* value;
+    bool ok;
+  } cases[] = {
+      {u"127.0.0.1:18080", true}, {u"localhost", true},      {u"a-b.example_1.com:1", true},
+      {u"[::1]", true},           {u"[::1]:65535", true},    {u"", false},
+      {u":80", false},            {u".example.com", false},  {u"-x.com", false},
+      {u"host:80:90", false},     {u"host:8o", false},       {u"host/", false},
+      {u"host?x", false},         {u"host#x", false},        {u"[]:80", false},
+      {u"[::1]80", false},        {u"[zz::1]", false},       {u"hôst.com", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::IsHostSetting(c.value), c.ok) << base::UTF16ToUTF8(c.value);
+}
+
+}  // namespace
