@@ -18,15 +18,24 @@ struct Posted {
   UINT msg;
   WPARAM wparam;
   LPARAM lparam;
+  void (*dropped)(LPARAM) = nullptr;
+  bool delivered = false;
 };
 
 gboolean DeliverPosted(gpointer data) {
   auto* p = static_cast<Posted*>(data);
-  if (MessageTarget* target = FindMessageTarget(p->handle)) target->OnPostedMessage(p->msg, p->wparam, p->lparam);
+  if (MessageTarget* target = FindMessageTarget(p->handle)) {
+    p->delivered = true;
+    target->OnPostedMessage(p->msg, p->wparam, p->lparam);
+  }
   return G_SOURCE_REMOVE;
 }
 
-void DeletePosted(gpointer data) { delete static_cast<Posted*>(data); }
+void DeletePosted(gpointer data) {
+  auto* p = static_cast<Posted*>(data);
+  if (!p->delivered && p->dropped) p->dropped(p->lparam);
+  delete p;
+}
 
 std::array<uint8_t, 256>& KeyStates() {
   static std::array<uint8_t, 256> states{};
@@ -51,6 +60,15 @@ bool PostMessage(WindowHandle handle, UINT msg, WPARAM wparam, LPARAM lparam) {
   // Idle sources of one priority run in the order they were added, so posted
   // messages keep their order; g_idle_add_full is safe from any thread.
   g_idle_add_full(G_PRIORITY_DEFAULT, DeliverPosted, new Posted{handle, msg, wparam, lparam}, DeletePosted);
+  return true;
+}
+
+bool PostMessage(WindowHandle handle, UINT msg, WPARAM wparam, LPARAM lparam, void (*dropped)(LPARAM)) {
+  if (!handle) {
+    if (dropped) dropped(lparam);
+    return false;
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, DeliverPosted, new Posted{handle, msg, wparam, lparam, dropped}, DeletePosted);
   return true;
 }
 

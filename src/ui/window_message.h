@@ -142,6 +142,14 @@ void UnregisterMessageTarget(WindowHandle handle);
 MessageTarget* FindMessageTarget(WindowHandle handle);
 // Any thread. False for a null handle; otherwise the message is queued.
 bool PostMessage(WindowHandle handle, UINT msg, WPARAM wparam, LPARAM lparam);
+// As above for a message that owns what lparam points to: when the message is
+// not delivered (a null handle, or no target when its turn comes) dropped
+// runs with lparam (at once for a null handle, else on the UI thread), so the
+// pointer is freed either way. A delivered message's receiver owns it.
+//
+//   ui::PostMessage(launcher, kOpenGame, 0, reinterpret_cast<ui::LPARAM>(new std::u16string(url)),
+//                   [](ui::LPARAM p) { delete reinterpret_cast<std::u16string*>(p); });
+bool PostMessage(WindowHandle handle, UINT msg, WPARAM wparam, LPARAM lparam, void (*dropped)(LPARAM));
 
 // Key state as GetKeyState reports it: high bit set while down, low bit
 // toggled. The window host keeps it from the key events it translates.
