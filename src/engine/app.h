@@ -49,6 +49,8 @@ struct MainArgs {
   static MainArgs FromCurrentProcess();
 };
 
+class V8Value;
+
 class SchemeRegistrar {
  public:
   virtual ~SchemeRegistrar() = default;
@@ -82,6 +84,12 @@ class V8Context {
   virtual bool IsSame(const RefPtr<V8Context>& that) const = 0;
   virtual RefPtr<Browser> GetBrowser() = 0;
   virtual RefPtr<Frame> GetFrame() = 0;
+  // The context's global object (engine/v8.h), null when the context is gone.
+  virtual RefPtr<V8Value> GetGlobal() { return nullptr; }
+  // Makes this the current context for creating and calling values; every
+  // Enter is paired with an Exit.
+  virtual bool Enter() { return false; }
+  virtual bool Exit() { return false; }
 };
 
 class V8Exception {

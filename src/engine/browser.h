@@ -26,6 +26,7 @@ class Browser;
 class BrowserHost;
 class Client;
 class RequestContext;
+class V8Context;
 
 class Request {
  public:
@@ -51,6 +52,9 @@ class Frame {
   // Sends the message to the other process, where it arrives at the
   // OnProcessMessageReceived of that process with this frame (or its twin).
   virtual void SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) = 0;
+  // The frame's script context for its current document (render process
+  // only); null elsewhere.
+  virtual RefPtr<V8Context> GetV8Context() { return nullptr; }
 };
 
 class Browser {
@@ -77,6 +81,8 @@ class Browser {
 struct WindowInfo {
   WindowHandle parent_window = nullptr;
   Rect bounds;
+  // The title of a top-level window (developer tools).
+  String window_name;
   bool windowless_rendering_enabled = false;
   bool shared_texture_enabled = false;
   bool external_begin_frame_enabled = false;

@@ -91,6 +91,26 @@ void SetWindowCursor(WindowHandle window, CursorHandle cursor, CursorType type) 
     runtime->SetWindowCursor(window, cursor, type);
 }
 
+bool MoveWindow(WindowHandle window, const Rect& rect) {
+  Runtime* runtime = GetRuntime();
+  return window && runtime && runtime->MoveWindow(window, rect);
+}
+
+bool ResizeWindow(WindowHandle window, int width, int height) {
+  Runtime* runtime = GetRuntime();
+  return window && runtime && runtime->ResizeWindow(window, width, height);
+}
+
+bool ShowWindow(WindowHandle window, bool show) {
+  Runtime* runtime = GetRuntime();
+  return window && runtime && runtime->ShowWindow(window, show);
+}
+
+bool SetParent(WindowHandle window, WindowHandle parent) {
+  Runtime* runtime = GetRuntime();
+  return window && runtime && runtime->SetParent(window, parent);
+}
+
 bool BrowserHost::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> client, const String& url,
                                 const BrowserSettings& settings, RefPtr<RequestContext> request_context) {
   Runtime* runtime = GetRuntime();

@@ -50,6 +50,16 @@ class Runtime {
   virtual bool ClientToScreen(WindowHandle window, Point* point) = 0;
   // Shows the cursor over the window (and its top-level window).
   virtual void SetWindowCursor(WindowHandle window, CursorHandle cursor, CursorType type) = 0;
+
+  // A browser's own window (BrowserHost::GetWindowHandle) inside its host
+  // window: placed at rect in the host's client coordinates and sized to it.
+  virtual bool MoveWindow(WindowHandle, const Rect&) { return false; }
+  // Sized to width x height (0 x 0 makes it vanish) at its place.
+  virtual bool ResizeWindow(WindowHandle, int /*width*/, int /*height*/) { return false; }
+  virtual bool ShowWindow(WindowHandle, bool /*show*/) { return false; }
+  // Moves it into another host window (at 0, 0 until it is moved); a null
+  // parent takes it out of every window, keeping it alive.
+  virtual bool SetParent(WindowHandle, WindowHandle /*parent*/) { return false; }
 };
 
 // The installed runtime; installs the platform's default on first use.
@@ -76,5 +86,9 @@ bool GetRootWindowRect(WindowHandle window, Rect* rect);
 bool GetClientRect(WindowHandle window, Rect* rect);
 bool ClientToScreen(WindowHandle window, Point* point);
 void SetWindowCursor(WindowHandle window, CursorHandle cursor, CursorType type);
+bool MoveWindow(WindowHandle window, const Rect& rect);
+bool ResizeWindow(WindowHandle window, int width, int height);
+bool ShowWindow(WindowHandle window, bool show);
+bool SetParent(WindowHandle window, WindowHandle parent);
 
 }  // namespace engine

@@ -27,6 +27,7 @@ bool Box::AddAt(Control* control, size_t index) {
   if (index > items_.size()) index = items_.size();
   items_.insert(items_.begin() + static_cast<long>(index), control);
   control->SetParent(this);
+  if (!IsVisible() || !IsInternVisible()) control->SetInternVisible(false);
   if (GetWindow() && control->GetWindow() != GetWindow()) control->SetWindow(GetWindow());
   if (IsInited()) control->Init();
   Arrange();
@@ -110,7 +111,15 @@ void Box::Paint(RenderContext& ctx, const UiRect& paint) {
   for (Control* c : items_) c->PaintAnimated(ctx, paint);
 }
 
-void Box::SetVisible(bool visible) { Control::SetVisible(visible); }
+void Box::SetVisible(bool visible) {
+  Control::SetVisible(visible);
+  for (Control* c : items_) c->SetInternVisible(IsVisible() && IsInternVisible());
+}
+
+void Box::SetInternVisible(bool visible) {
+  Control::SetInternVisible(visible);
+  for (Control* c : items_) c->SetInternVisible(visible && IsVisible());
+}
 
 void Box::SetEnabled(bool enabled) { Control::SetEnabled(enabled); }
 

@@ -46,6 +46,7 @@ class Box : public Control {
   void SetPos(const UiRect& rc) override;
   void Paint(RenderContext& ctx, const UiRect& paint) override;
   void SetVisible(bool visible) override;
+  void SetInternVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
 
  protected:

@@ -59,7 +59,7 @@ enum AnimationType {
 // Nested attribute lists (a class naming a class naming ...) stop at this depth.
 inline constexpr int kMaxAttributeListNesting = 16;
 
-class Control : public base::SupportWeakCallback {
+class Control : public virtual base::SupportWeakCallback {
  public:
   Control();
   ~Control() override;
@@ -156,6 +156,10 @@ class Control : public base::SupportWeakCallback {
   // ---- Behaviour --------------------------------------------------------
   bool IsVisible() const { return visible_; }
   virtual void SetVisible(bool visible);
+  // Whether every container above the control is visible; containers tell
+  // their children when that changes (a native child window follows it).
+  bool IsInternVisible() const { return intern_visible_; }
+  virtual void SetInternVisible(bool visible) { intern_visible_ = visible; }
   // Shows or hides with the show/hide animations that are on ("fadealpha",
   // "fadewidth", "fadeinoutxfromleft", ...), played on a window timer; without
   // a window or timer (headless) the control is shown or hidden at once.
@@ -296,6 +300,7 @@ class Control : public base::SupportWeakCallback {
   bool use_cache_ = false;
 
   bool visible_ = true;
+  bool intern_visible_ = true;
   bool enabled_ = true;
   bool mouse_enabled_ = true;
   bool keyboard_enabled_ = true;

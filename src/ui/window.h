@@ -25,6 +25,7 @@
 #include "skin/global_manager.h"
 #include "skin/image.h"
 #include "ui/geometry.h"
+#include "ui/window_message.h"
 
 namespace ui {
 
@@ -44,6 +45,9 @@ class Window : public base::SupportWeakCallback {
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
+
+  // The native window's handle (browser views go in it); none headless.
+  virtual WindowHandle GetHWND() const { return nullptr; }
 
   // ---- Overridable parts of a window ----------------------------------------
   // The window's folder inside the theme directory and its document there.

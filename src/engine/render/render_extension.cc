@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/string_util.h"
+#include "engine/render/jsc_script.h"
 #include "engine/runtime.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/message_variant.h"
@@ -71,6 +72,7 @@ class RenderFrame : public Frame {
     g_object_unref(context);
   }
   void SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) override;
+  RefPtr<V8Context> GetV8Context() override;
   WebKitFrame* frame() const { return frame_.get(); }
 
  private:
@@ -141,6 +143,66 @@ bool RenderFrame::IsValid() const {
 
 RefPtr<Browser> RenderFrame::GetBrowser() const { return FindBrowser(page_id_); }
 
+class RenderContext : public V8Context {
+ public:
+  RenderContext(JSCContext* context, uint64_t page_id, RefPtr<RenderFrame> frame)
+      : context_(GObjectPtr<JSCContext>::Ref(context)), page_id_(page_id), frame_(std::move(frame)) {}
+  bool IsValid() const override { return !released_ && FindBrowser(page_id_) != nullptr; }
+  bool IsSame(const RefPtr<V8Context>& that) const override {
+    auto* other = dynamic_cast<RenderContext*>(that.get());
+    return other && other->context_.get() == context_.get();
+  }
+  RefPtr<Browser> GetBrowser() override { return FindBrowser(page_id_); }
+  RefPtr<Frame> GetFrame() override { return frame_; }
+  RefPtr<V8Value> GetGlobal() override {
+    if (!IsValid())
+      return nullptr;
+    JSCValue* global = jsc_context_get_global_object(context_.get());
+    auto value = WrapValue(global);
+    g_object_unref(global);
+    return value;
+  }
+  bool Enter() override {
+    if (!IsValid())
+      return false;
+    PushEnteredContext(context_.get());
+    return true;
+  }
+  bool Exit() override {
+    PopEnteredContext(context_.get());
+    return true;
+  }
+  JSCContext* context() const { return context_.get(); }
+  // The document has gone: nothing runs in this context any more.
+  void Release() { released_ = true; }
+
+ private:
+  GObjectPtr<JSCContext> context_;
+  bool released_ = false;
+  uint64_t page_id_;
+  RefPtr<RenderFrame> frame_;
+};
+
+RefPtr<V8Context> RenderFrame::GetV8Context() {
+  auto browser = FindBrowser(page_id_);
+  if (!browser)
+    return nullptr;
+  auto it = browser->contexts.find(GetIdentifier());
+  return it == browser->contexts.end() ? nullptr : it->second;
+}
+
+// Our context object for a JavaScriptCore context of the page's world.
+RefPtr<V8Context> FindContext(JSCContext* js) {
+  for (auto& [page_id, browser] : Browsers()) {
+    for (auto& [frame_id, context] : browser->contexts) {
+      auto* render_context = static_cast<RenderContext*>(context.get());
+      if (render_context->context() == js)
+        return context;
+    }
+  }
+  return nullptr;
+}
+
 void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) {
   auto browser = FindBrowser(page_id_);
   if (target != ProcessId::kBrowser || !message || !browser || !browser->page())
@@ -149,25 +211,6 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
                                                             webkit::ListToVariant(*message->GetArgumentList()));
   webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
 }
-
-class RenderContext : public V8Context {
- public:
-  RenderContext(JSCContext* context, uint64_t page_id, RefPtr<RenderFrame> frame)
-      : context_(GObjectPtr<JSCContext>::Ref(context)), page_id_(page_id), frame_(std::move(frame)) {}
-  bool IsValid() const override { return FindBrowser(page_id_) != nullptr; }
-  bool IsSame(const RefPtr<V8Context>& that) const override {
-    auto* other = dynamic_cast<RenderContext*>(that.get());
-    return other && other->context_.get() == context_.get();
-  }
-  RefPtr<Browser> GetBrowser() override { return FindBrowser(page_id_); }
-  RefPtr<Frame> GetFrame() override { return frame_; }
-  JSCContext* context() const { return context_.get(); }
-
- private:
-  GObjectPtr<JSCContext> context_;
-  uint64_t page_id_;
-  RefPtr<RenderFrame> frame_;
-};
 
 class FocusedNode : public DOMNode {
  public:
@@ -297,17 +340,21 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     return;
   auto render_frame = browser->FrameFor(frame);
   const int64_t id = render_frame->GetIdentifier();
-  // The frame's previous document goes with its script context.
+  // The frame's previous document goes with its script context; while that is
+  // reported, the frame still answers with the context that is going.
   if (auto old = browser->contexts.find(id); old != browser->contexts.end()) {
     RefPtr<V8Context> released = old->second;
-    browser->contexts.erase(old);
     if (handler)
       handler->OnContextReleased(browser, render_frame, released);
+    static_cast<RenderContext*>(released.get())->Release();
+    browser->contexts.erase(id);
   }
   JSCContext* js = webkit_frame_get_js_context(frame);
   auto context = std::make_shared<RenderContext>(js, browser->page_id(), render_frame);
-  g_object_unref(js);
   browser->contexts[id] = context;
+  // Extensions come before any script of the page.
+  InstallExtensions(js);
+  g_object_unref(js);
   if (handler)
     handler->OnContextCreated(browser, render_frame, context);
 }
@@ -348,6 +395,8 @@ void OnPageGone(gpointer data, GObject*) {
     if (handler)
       handler->OnContextReleased(browser, browser->GetFrame(id), context);
   }
+  for (auto& [id, context] : browser->contexts)
+    static_cast<RenderContext*>(context.get())->Release();
   browser->contexts.clear();
   if (handler)
     handler->OnBrowserDestroyed(browser);
@@ -373,6 +422,7 @@ RenderRuntime* TheRuntime() {
 
 void InitializeExtension(WebKitWebExtension* extension) {
   SetRuntime(TheRuntime());
+  InstallScriptEngine(FindContext);
   TheApp() = CreateRenderProcessApp();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),

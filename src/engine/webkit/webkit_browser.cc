@@ -515,6 +515,7 @@ void WebKitBrowser::ConnectSignals() {
     g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
   }
   g_signal_connect(webkit_web_view_get_inspector(view), "closed", G_CALLBACK(OnInspectorClosed), this);
+  g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(OnInspectorOpenWindow), this);
 }
 
 void WebKitBrowser::Destroy() {
@@ -525,6 +526,8 @@ void WebKitBrowser::Destroy() {
   LifeSpanHandler* life_span = client_->GetLifeSpanHandler();
   if (life_span)
     life_span->DoClose(self);
+  // The developer tools go with the browser they inspect.
+  CloseDevToolsWindow();
   if (view_) {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(view_.get()), this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
@@ -659,10 +662,14 @@ void WebKitBrowser::Invalidate(PaintElementType) {
     SchedulePaint();
 }
 
-void WebKitBrowser::ShowDevTools(const WindowInfo&, RefPtr<Client>, const BrowserSettings&, const Point&) {
-  // The inspector opens in its own window, whatever the given placement.
+void WebKitBrowser::ShowDevTools(const WindowInfo& window_info, RefPtr<Client> client, const BrowserSettings&,
+                                 const Point&) {
   if (!view_)
     return;
+  // The inspector opens in a top-level window of ours (OpenDevToolsWindow),
+  // sized and titled as asked.
+  devtools_info_ = window_info;
+  devtools_client_ = std::move(client);
   webkit_web_inspector_show(webkit_web_view_get_inspector(view_.get()));
   devtools_shown_ = true;
 }
@@ -1224,7 +1231,13 @@ gboolean WebKitBrowser::OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer data) 
 }
 
 void WebKitBrowser::OnInspectorClosed(WebKitWebInspector*, gpointer data) {
-  static_cast<WebKitBrowser*>(data)->devtools_shown_ = false;
+  auto* self = static_cast<WebKitBrowser*>(data);
+  self->devtools_shown_ = false;
+  self->CloseDevToolsWindow();
+}
+
+gboolean WebKitBrowser::OnInspectorOpenWindow(WebKitWebInspector*, gpointer data) {
+  return static_cast<WebKitBrowser*>(data)->OpenDevToolsWindow() ? TRUE : FALSE;
 }
 
 }  // namespace engine::webkit

@@ -15,6 +15,7 @@
 namespace engine::webkit {
 
 class WebKitBrowser;
+class DevToolsBrowser;
 
 // Frames as the browser process knows them: the main frame, and sub-frames
 // named by a navigation (WebKitGTK reports no other frame objects here).
@@ -128,6 +129,10 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
+  static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);
+  // The developer tools' own top-level window (webkit_devtools.cc).
+  bool OpenDevToolsWindow();
+  void CloseDevToolsWindow();
 
   GObjectPtr<WebKitWebView> view_;
   GtkWidget* offscreen_window_ = nullptr;
@@ -141,6 +146,10 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   bool load_failed_ = false;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
+  WindowInfo devtools_info_;
+  RefPtr<Client> devtools_client_;
+  GtkWidget* devtools_window_ = nullptr;
+  RefPtr<DevToolsBrowser> devtools_browser_;
   bool paint_scheduled_ = false;
   CursorType cursor_ = CursorType::kPointer;
   WebKitOptionMenu* option_menu_ = nullptr;

@@ -38,6 +38,11 @@ class WebKitRuntime : public Runtime {
   bool GetClientRect(WindowHandle window, Rect* rect) override;
   bool ClientToScreen(WindowHandle window, Point* point) override;
   void SetWindowCursor(WindowHandle window, CursorHandle cursor, CursorType type) override;
+  // Browser windows in their host windows (webkit_window_ops.cc).
+  bool MoveWindow(WindowHandle window, const Rect& rect) override;
+  bool ResizeWindow(WindowHandle window, int width, int height) override;
+  bool ShowWindow(WindowHandle window, bool show) override;
+  bool SetParent(WindowHandle window, WindowHandle parent) override;
 
   bool IsInitialized() const { return static_cast<bool>(context_); }
   WebKitWebContext* context() const { return context_.get(); }

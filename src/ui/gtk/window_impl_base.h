@@ -75,7 +75,7 @@ class WindowImplBase : public Window, public MessageTarget {
   // object then stays alive with no window, every operation doing nothing).
   WindowHandle Create(WindowHandle parent, const std::u16string& name, uint32_t style, uint32_t ex_style,
                       bool layered = true, const UiRect& rc = {});
-  WindowHandle GetHWND() const { return handle_; }
+  WindowHandle GetHWND() const override { return handle_; }
   GtkWidget* GetGtkWindow() const { return gtk_window_; }
   // The container native child widgets go in (the same widget as the handle).
   GtkWidget* GetHostContainer() const { return host_; }

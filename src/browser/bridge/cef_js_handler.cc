@@ -1,0 +1,97 @@
+#include "browser/bridge/cef_js_handler.h"
+
+#include "base/string_util.h"
+#include "browser/runtime/client_app.h"
+
+namespace comp {
+
+namespace {
+
+bool IsString(const engine::V8ValueList& arguments, size_t index) {
+  return index < arguments.size() && arguments[index] && arguments[index]->IsString();
+}
+
+bool IsFunction(const engine::V8ValueList& arguments, size_t index) {
+  return index < arguments.size() && arguments[index] && arguments[index]->IsFunction();
+}
+
+}  // namespace
+
+// Top-level declarations of an extension script stay in its own scope, so the
+// object is put on the global object explicitly.
+const char16_t kBridgeScript[] = uR"JS(
+var NimCefWebInstance = {};
+(function() {
+  NimCefWebInstance.call = function(functionName, arg1, arg2) {
+    if (typeof arg1 === 'function') {
+      native function call();
+      return call(functionName, arg1);
+    } else {
+      var value = JSON.stringify(arg1);
+      native function call();
+      return call(functionName, value, arg2);
+    }
+  };
+  NimCefWebInstance.register = function(functionName, callback) {
+    native function register();
+    return register(functionName, callback);
+  };
+})();
+this.NimCefWebInstance = NimCefWebInstance;
+)JS";
+
+bool CefJSHandler::Execute(const engine::String& name, engine::RefPtr<engine::V8Value>,
+                           const engine::V8ValueList& arguments, engine::RefPtr<engine::V8Value>&,
+                           engine::String& exception) {
+  if (arguments.size() < 2) {
+    exception = kInvalidArguments;
+    return false;
+  }
+  if (name == u"call") {
+    engine::String params;
+    engine::RefPtr<engine::V8Value> callback;
+    if (IsString(arguments, 0) && IsFunction(arguments, 1)) {
+      params = u"{}";
+      callback = arguments[1];
+    } else if (IsString(arguments, 0) && IsString(arguments, 1) && IsFunction(arguments, 2)) {
+      params = arguments[1]->GetStringValue();
+      callback = arguments[2];
+    } else {
+      exception = kInvalidArguments;
+      return false;
+    }
+    const engine::String function_name = arguments[0]->GetStringValue();
+    if (!bridge || !bridge->CallNativeFunction(function_name, params, callback)) {
+      exception = u"Failed to call function " + function_name + u".";
+      return false;
+    }
+    return true;
+  }
+  if (name == u"register") {
+    if (!IsString(arguments, 0) || !IsFunction(arguments, 1)) {
+      exception = kInvalidArguments;
+      return false;
+    }
+    if (!bridge || !bridge->RegisterPageFunction(arguments[0]->GetStringValue(), arguments[1], false)) {
+      exception = kFailedToRegister;
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void InstallRenderBridge() {
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  ClientApp::SetRenderBridgeFactory([] { return std::make_shared<CefJSBridge>(); });
+  ClientApp::SetBridgeExtensionInstaller([](std::shared_ptr<RenderBridge> registry) {
+    auto bridge = std::dynamic_pointer_cast<CefJSBridge>(registry);
+    if (bridge)
+      engine::RegisterExtension(kBridgeExtensionName, kBridgeScript, std::make_shared<CefJSHandler>(bridge));
+  });
+}
+
+}  // namespace comp

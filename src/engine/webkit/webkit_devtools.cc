@@ -1,0 +1,151 @@
+// The developer tools of a browser: WebKit's inspector in a top-level window
+// of ours, sized and titled as ShowDevTools asked, and a browser of its own
+// towards the client that asked for it, so that the client hears of its
+// creation and its close like of any browser.
+
+#include <atomic>
+#include <string>
+
+#include "base/string_util.h"
+#include "engine/webkit/webkit_browser.h"
+#include "engine/webkit/webkit_runtime.h"
+
+namespace engine::webkit {
+
+// The developer tools as a browser: it has no page of ours, only a window.
+class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<DevToolsBrowser> {
+ public:
+  DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window)
+      : inspected_(std::move(inspected)), client_(std::move(client)), window_(window), id_(NextId()) {}
+
+  // Browser
+  RefPtr<BrowserHost> GetHost() override { return shared_from_this(); }
+  int GetIdentifier() const override { return id_; }
+  bool IsSame(const RefPtr<Browser>& that) const override { return that.get() == this; }
+  RefPtr<Frame> GetMainFrame() override { return nullptr; }
+  RefPtr<Frame> GetFrame(int64_t) override { return nullptr; }
+  std::vector<int64_t> GetFrameIdentifiers() override { return {}; }
+  bool CanGoBack() const override { return false; }
+  bool CanGoForward() const override { return false; }
+  void GoBack() override {}
+  void GoForward() override {}
+  bool IsLoading() const override { return false; }
+  void Reload() override {}
+  void StopLoad() override {}
+
+  // BrowserHost
+  RefPtr<Browser> GetBrowser() override { return shared_from_this(); }
+  RefPtr<Client> GetClient() override { return client_; }
+  RefPtr<RequestContext> GetRequestContext() override { return WebKitRuntime::Get()->GetGlobalRequestContext(); }
+  WindowHandle GetWindowHandle() override { return closed_ ? nullptr : window_; }
+  bool IsWindowRenderingDisabled() override { return false; }
+  void CloseBrowser(bool) override {
+    if (auto inspected = inspected_.lock())
+      inspected->CloseDevTools();
+  }
+  void SetAudioMuted(bool) override {}
+  bool IsAudioMuted() override { return false; }
+  void SetFocus(bool focus) override {
+    if (focus && !closed_ && window_)
+      gtk_window_present(GTK_WINDOW(window_));
+  }
+  void WasHidden(bool) override {}
+  void WasResized() override {}
+  void Invalidate(PaintElementType) override {}
+  void ShowDevTools(const WindowInfo&, RefPtr<Client>, const BrowserSettings&, const Point&) override {}
+  void CloseDevTools() override {}
+  bool HasDevTools() override { return false; }
+  void SendKeyEvent(const KeyEvent&) override {}
+  void SendMouseClickEvent(const MouseEvent&, MouseButtonType, bool, int) override {}
+  void SendMouseMoveEvent(const MouseEvent&, bool) override {}
+  void SendMouseWheelEvent(const MouseEvent&, int, int) override {}
+  void SendFocusEvent(bool) override {}
+  void SendCaptureLostEvent() override {}
+
+  void ReportCreated() {
+    std::weak_ptr<DevToolsBrowser> weak = weak_from_this();
+    WebKitRuntime::Get()->PostTask(ThreadId::kUI, [weak] {
+      auto self = weak.lock();
+      if (!self || self->closed_ || !self->client_)
+        return;
+      self->created_ = true;
+      if (auto* handler = self->client_->GetLifeSpanHandler())
+        handler->OnAfterCreated(self);
+    });
+  }
+  void ReportClosed() {
+    if (closed_)
+      return;
+    closed_ = true;
+    window_ = nullptr;
+    // A close before the creation was reported is not reported either.
+    if (!created_ || !client_)
+      return;
+    if (auto* handler = client_->GetLifeSpanHandler())
+      handler->OnBeforeClose(shared_from_this());
+  }
+
+ private:
+  // Identifiers apart from page identifiers, which count up from 1.
+  static int NextId() {
+    static std::atomic<int> next{1 << 30};
+    return next++;
+  }
+
+  std::weak_ptr<WebKitBrowser> inspected_;
+  RefPtr<Client> client_;
+  GtkWidget* window_;
+  int id_;
+  bool created_ = false;
+  bool closed_ = false;
+};
+
+namespace {
+
+constexpr int kDefaultWidth = 900;
+constexpr int kDefaultHeight = 700;
+
+gboolean OnDevToolsDelete(GtkWidget*, GdkEvent*, gpointer inspector) {
+  // The close box closes the inspector; its "closed" takes the window down.
+  webkit_web_inspector_close(WEBKIT_WEB_INSPECTOR(inspector));
+  return TRUE;
+}
+
+}  // namespace
+
+bool WebKitBrowser::OpenDevToolsWindow() {
+  if (!view_)
+    return false;
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_.get());
+  GtkWidget* inspector_view = GTK_WIDGET(webkit_web_inspector_get_web_view(inspector));
+  if (!inspector_view)
+    return false;
+  if (devtools_window_) {
+    gtk_window_present(GTK_WINDOW(devtools_window_));
+    return true;
+  }
+  const int width = devtools_info_.bounds.width > 0 ? devtools_info_.bounds.width : kDefaultWidth;
+  const int height = devtools_info_.bounds.height > 0 ? devtools_info_.bounds.height : kDefaultHeight;
+  const std::string title =
+      devtools_info_.window_name.empty() ? std::string("cef_devtools") : base::UTF16ToUTF8(devtools_info_.window_name);
+  devtools_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(devtools_window_), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(devtools_window_), width, height);
+  if (GtkWidget* old_parent = gtk_widget_get_parent(inspector_view))
+    gtk_container_remove(GTK_CONTAINER(old_parent), inspector_view);
+  gtk_container_add(GTK_CONTAINER(devtools_window_), inspector_view);
+  g_signal_connect(devtools_window_, "delete-event", G_CALLBACK(OnDevToolsDelete), inspector);
+  gtk_widget_show_all(devtools_window_);
+  devtools_browser_ = std::make_shared<DevToolsBrowser>(weak_from_this(), devtools_client_, devtools_window_);
+  devtools_browser_->ReportCreated();
+  return true;
+}
+
+void WebKitBrowser::CloseDevToolsWindow() {
+  if (devtools_browser_)
+    std::exchange(devtools_browser_, nullptr)->ReportClosed();
+  if (devtools_window_)
+    gtk_widget_destroy(std::exchange(devtools_window_, nullptr));
+}
+
+}  // namespace engine::webkit
