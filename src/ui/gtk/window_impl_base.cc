@@ -616,7 +616,17 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
     gtk_widget_show(gtk_window_);
     if (take_focus) gtk_window_present(w);
     gtk_window_set_focus_on_map(w, TRUE);
-    if (!was) OnWindowPlacementChanged();
+    if (!was) {
+      auto alive = GetWeakFlag();
+      OnWindowPlacementChanged();
+      // Showing reports the window's place with WM_MOVE, as Win32 does when a
+      // window is first shown: an owner that keeps a window glued to itself
+      // places it then, even though it was centred while hidden.
+      if (!alive.expired()) {
+        reported_pos_ = {-100000, -100000};
+        SendMoveMessage();
+      }
+    }
   } else {
     if (!visible_) return;
     visible_ = false;
