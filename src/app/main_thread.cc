@@ -1,7 +1,8 @@
 #include "app/main_thread.h"
 
-#include <cstdio>
-
+#include "app/basic_form.h"
+#include "app/settings.h"
+#include "app/window_names.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
 #include "base/thread_manager.h"
@@ -15,10 +16,22 @@ void MainThread::Init() {
   // factory (each window brings its own) and no DPI adaptation.
   ui::GlobalManager::Startup(base::GetExecutableDirectory() + u"resources/", u"themes/default", u"lang/zh_CN");
 
-  // The launcher is built on the kit's windows, which this build does not have
-  // yet; say so and end the run in order instead of leaving a loop with no window.
-  std::fprintf(stderr, "Morvane: the launcher window is not part of this build yet.\n");
-  base::PostQuitMessage(0);
+  // Odd or missing settings were replaced by defaults; say which, once.
+  for (const std::u16string& message : CurrentSettings().messages)
+    base::PrintMessageLine(u"Morvane config.ini", message);
+
+  // The kit deletes the launcher once its window is gone. A launcher whose
+  // document cannot be read has no window: the failure was shown, and with no
+  // window to close the run ends here instead of waiting forever.
+  auto* launcher = new BasicForm();
+  if (!launcher->Create(nullptr, kLauncherWindowName,
+                        ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX, 0, true)) {
+    delete launcher;
+    base::PostQuitMessage(0);
+    return;
+  }
+  launcher->CenterWindow();
+  launcher->ShowWindow(true, true);
 }
 
 void MainThread::Cleanup() {

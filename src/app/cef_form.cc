@@ -1,0 +1,140 @@
+#include "app/cef_form.h"
+
+#include "app/app_messages.h"
+#include "app/login_rules.h"
+#include "app/settings.h"
+#include "app/window_names.h"
+#include "base/file_util.h"
+#include "base/string_util.h"
+#include "browser/runtime/cef_manager.h"
+#include "engine/values.h"
+#include "ui/gtk/default_browser.h"
+#include "ui/gtk/toast.h"
+#include "ui/rich_edit.h"
+
+namespace app {
+namespace {
+
+constexpr int kToastMs = 3000;
+
+}  // namespace
+
+comp::NativeFunction MakeShowMessageBox(ui::WindowImplBase* window) {
+  return window->ToWeakCallback([window](const std::string& params, comp::ReplyCallback reply) {
+    // Text that is not valid UTF-8 shows as an empty toast.
+    const std::u16string text = base::UTF8ToUTF16(params, base::InvalidUtf8::kEmpty);
+    comp::Toast::ShowToast(text, kToastMs, window->GetHWND());
+    if (reply)
+      reply(false, kShowMessageBoxAnswer);
+  });
+}
+
+CefForm::CefForm(const std::u16string& uid, const std::u16string& filename, const std::u16string& portal_url)
+    : uid(uid), filename(filename), portal_url(portal_url) {}
+
+std::u16string CefForm::GetWindowClassName() const { return kLoginWindowName; }
+
+ui::Control* CefForm::CreateControl(const std::u16string& name) { return comp::CreateCefControl(name); }
+
+std::u16string CefForm::GetLoginUrl() const { return MakeLoginUrl(portal_url, uid, filename); }
+
+void CefForm::InitWindow() {
+  ShowWindow(false, true);
+  if (ui::Control* root = GetRoot())
+    root->AttachBubbledEvent(ui::kEventClick, ToWeakCallback([this](const ui::EventArgs& args) { return OnClicked(args); }));
+
+  cef_control = dynamic_cast<comp::CefControlBase*>(FindControl(u"cef_control"));
+  if (!cef_control) {
+    base::PrintMessageLine(u"Morvane", u"cef/cef.xml has no browser control named \"cef_control\"; the login page cannot be shown.");
+    return;
+  }
+  cef_control->SetLoadEndCallback(ToWeakCallback([this](int status) { OnLoadEnd(status); }));
+  cef_control->SetBeforeNavigateCallback(
+      ToWeakCallback([this](engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame>,
+                            engine::RefPtr<engine::Request> request, bool) { return OnBeforeNavigate(browser, request); }));
+  cef_control->SetPopupUrlCallback(ToWeakCallback([this](const std::u16string& url) { return OnPopup(url); }));
+  page_recovery.Attach(cef_control, GetHWND());
+  cef_control->LoadURL(GetLoginUrl());
+}
+
+bool CefForm::OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Request> request) {
+  if (!plugins_allowed && browser) {
+    auto value = engine::Value::Create();
+    value->SetInt(1);  // allow
+    if (auto host = browser->GetHost()) {
+      engine::String error;
+      if (auto context = host->GetRequestContext())
+        plugins_allowed = context->SetPreference(u"profile.default_content_setting_values.plugins", value, &error);
+    }
+  }
+  if (!request)
+    return false;
+  const std::u16string url = request->GetURL();
+  const ClientSettings& settings = CurrentSettings();
+  switch (ScreenLoginNavigation(url, {settings.portal_host, settings.pay_host, settings.game_host})) {
+    case LoginNavigation::kOpenGame:
+      PostOpenGame(launcher_window, url);
+      return true;
+    case LoginNavigation::kRefuse:
+      return true;
+    case LoginNavigation::kAllow:
+      break;
+  }
+  return false;
+}
+
+bool CefForm::OnPopup(const std::u16string& url) {
+  // Only web pages go to the desktop's browser; anything else (file:,
+  // javascript:, other programs' schemes) is neither opened nor loaded here.
+  if (!IsWebUrl(url))
+    return false;
+  ui::OpenInDefaultBrowser(url);
+  // Also load it here, where the navigation rules screen it.
+  return true;
+}
+
+void CefForm::OnLoadEnd(int) {
+  if (cef_control)
+    cef_control->RegisterNativeFunction(u"ShowMessageBox", MakeShowMessageBox(this), false);
+  ShowWindow(true, true);
+}
+
+void CefForm::ReloadLoginPage() {
+  if (cef_control)
+    cef_control->Refresh();
+}
+
+bool CefForm::OnClicked(const ui::EventArgs& args) {
+  if (!args.sender || !cef_control)
+    return true;
+  const std::u16string& name = args.sender->GetName();
+  if (name == u"btn_dev_tool") {
+    if (cef_control->IsDevToolsAttached())
+      cef_control->DetachDevTools();
+    else
+      cef_control->AttachDevTools(devtools_host);
+    if (comp::CefManager::Instance()->IsOffscreenRendering() && devtools_host)
+      devtools_host->SetVisible(cef_control->IsDevToolsAttached());
+  } else if (name == u"btn_back") {
+    cef_control->GoBack();
+  } else if (name == u"btn_forward") {
+    cef_control->GoForward();
+  } else if (name == u"btn_navigate") {
+    if (address_field && !address_field->GetText().empty()) {
+      cef_control->LoadURL(address_field->GetText());
+      cef_control->SetFocus();
+    }
+  } else if (name == u"btn_refresh") {
+    cef_control->Refresh();
+  }
+  return true;
+}
+
+ui::LRESULT CefForm::OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
+  if (cef_control)
+    cef_control->SetVisible(false);
+  comp::CefManager::Instance()->QuitWhenBrowsersClosed(0);
+  return ShadowWndBase::OnClose(msg, wparam, lparam, handled);
+}
+
+}  // namespace app

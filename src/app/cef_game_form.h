@@ -1,0 +1,54 @@
+#pragma once
+// The game window: runs the game page maximised, with its title taken from the
+// game URL. Every navigation is allowed; new-window requests go to the
+// desktop's browser; the game is muted while the window is inactive.
+// "btn_close" hands the player back to the launcher and the login page; any
+// other close does the same, so the program never runs on with no window.
+
+#include <string>
+
+#include "app/page_recovery.h"
+#include "browser/controls/cef_control_base.h"
+#include "ui/gtk/shadow_wnd_base.h"
+#include "ui/label.h"
+
+namespace app {
+
+class CefGameForm : public comp::ShadowWndBase {
+ public:
+  explicit CefGameForm(const std::u16string& game_url);
+  ~CefGameForm() override = default;
+
+  std::u16string GetWindowClassName() const override;
+  ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override;
+  void InitWindow() override;
+  ui::Control* CreateControl(const std::u16string& name) override;
+  ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
+  std::u16string GetSkinFolder() override { return u"cef"; }
+  std::u16string GetSkinFile() override { return u"game.xml"; }
+
+  void SetLauncherWindow(ui::WindowHandle launcher) { launcher_window = launcher; }
+  const std::u16string& GetGameUrl() const { return game_url; }
+  comp::CefControlBase* GetCefControl() const { return cef_control; }
+
+ private:
+  bool OnClicked(const ui::EventArgs& args);
+  void ApplyTitle();
+  void SetEdgeSize(int size);
+  void PostReturnToLogin();
+
+  comp::CefControlBase* cef_control = nullptr;
+  std::u16string game_url;
+  ui::WindowHandle launcher_window = nullptr;
+  ui::Label* label_title = nullptr;
+  ui::Control* size_left = nullptr;
+  ui::Control* size_right = nullptr;
+  ui::Control* size_bottom = nullptr;
+  ui::Control* max_button = nullptr;
+  ui::Control* restore_button = nullptr;
+  // The launcher has been told to bring the login page back.
+  bool returned_to_login = false;
+  PageRecovery page_recovery;
+};
+
+}  // namespace app
