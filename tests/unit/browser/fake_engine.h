@@ -104,8 +104,10 @@ class FakeFrame : public engine::Frame {
   void SendProcessMessage(engine::ProcessId target, RefPtr<engine::ProcessMessage> message) override {
     sent.push_back({target, message});
   }
+  RefPtr<engine::V8Context> GetV8Context() override { return context; }
 
   std::vector<String> loaded;
+  RefPtr<engine::V8Context> context;
   std::vector<std::pair<engine::ProcessId, RefPtr<engine::ProcessMessage>>> sent;
 
  private:

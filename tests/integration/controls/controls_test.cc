@@ -1,0 +1,364 @@
+// The windowed browser control and the page bridge on the real engine: a kit
+// window whose document holds a "CefControl", pages served on 127.0.0.1 by
+// the test, the screen read back from the X server.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../ui/window_test_util.h"
+#include "base/message_loop.h"
+#include "base/string_util.h"
+#include "base/thread_manager.h"
+#include "browser/controls/cef_control_base.h"
+#include "browser/runtime/cef_manager.h"
+#include "engine/runtime.h"
+
+namespace {
+
+using comp::CefControlBase;
+using ui::test::RunFor;
+using ui::test::RunUntil;
+
+const std::map<std::string, std::string>& Pages() {
+  static const std::map<std::string, std::string> pages = {
+      {"/green", "<html><body style='margin:0;background:#00ff00'></body></html>"},
+      {"/bridge", R"HTML(<html><body style="margin:0;background:#00ff00">
+<iframe src="/bridge-frame"></iframe><script>
+function report(v) { NimCefWebInstance.call('Report', v, function() {}); }
+function caught(f) { try { f(); return 'no exception'; } catch (e) { return String(e.message); } }
+var r = {};
+r.callResult = String(NimCefWebInstance.call('Report', {t: 'ping'}, function() {}));
+r.hidden = typeof call + ',' + typeof register;
+r.noCallback = caught(function() { NimCefWebInstance.call('Report', {t: 'x'}); });
+r.noValue = caught(function() { NimCefWebInstance.call('Report'); });
+r.badName = caught(function() { NimCefWebInstance.call(5, function() {}); });
+r.regBad = caught(function() { NimCefWebInstance.register('f', 5); });
+r.regNoFunction = caught(function() { NimCefWebInstance.register('f'); });
+r.reg1 = caught(function() { NimCefWebInstance.register('Add', function(p) { return {sum: p.a + p.b}; }); });
+r.reg2 = caught(function() { NimCefWebInstance.register('Add', function(p) { return {}; }); });
+NimCefWebInstance.register('Num', function() { return 5; });
+NimCefWebInstance.register('Throws', function() { throw new Error('boom'); });
+report({t: 'shapes', r: r});
+NimCefWebInstance.call('Echo', {a: 1, s: 'x'}, function(err, res) { report({t: 'echo', err: err, res: res}); });
+NimCefWebInstance.call('Echo', 'text', function(err, res) { report({t: 'echo-string', err: err, res: res}); });
+NimCefWebInstance.call('Echo', function(err, res) { report({t: 'echo-empty', err: err, res: res}); });
+NimCefWebInstance.call('Nope', function(err, res) { report({t: 'nope', err: err, res: res}); });
+NimCefWebInstance.call('BadJson', function(err, res) { report({t: 'badjson', err: err, res: String(res)}); });
+NimCefWebInstance.call('Twice', function(err, res) { report({t: 'twice', res: res}); });
+NimCefWebInstance.call('Echo', {t: 'throwing callback'}, function() { throw new Error('page bug'); });
+</script></body></html>)HTML"},
+      {"/bridge-frame", R"HTML(<html><body><script>
+var reg = 'no exception';
+try { NimCefWebInstance.register('Add', function() { return {frame: true}; }); } catch (e) { reg = e.message; }
+NimCefWebInstance.call('Report', {t: 'iframe', reg: reg}, function() {});
+</script></body></html>)HTML"},
+      {"/slow", R"HTML(<html><body><script>
+NimCefWebInstance.call('Slow', function(err, res) { NimCefWebInstance.call('Report', {t: 'late'}, function() {}); });
+</script></body></html>)HTML"},
+      {"/after", R"HTML(<html><body><script>
+NimCefWebInstance.call('Report', {t: 'after'}, function() {});
+</script></body></html>)HTML"},
+  };
+  return pages;
+}
+
+void ServePage(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
+  auto it = Pages().find(path);
+  if (it == Pages().end()) {
+    soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, it->second.data(), it->second.size());
+}
+
+// Blue box, the control inside it 50 px from the left and right, 40 px from
+// the top and bottom.
+constexpr char kDocument[] = R"XML(<?xml version="1.0" encoding="utf-8"?>
+<Window size="600,400" shadowattached="false">
+  <VBox name="root" bkcolor="#FF0000FF" padding="50,40,50,40">
+    <CefControl name="cef_control"/>
+  </VBox>
+</Window>)XML";
+
+class BrowserWindow : public ui::WindowImplBase {
+ public:
+  std::u16string GetWindowClassName() const override { return u"CefControlTest"; }
+  std::u16string GetSkinFolder() override { return u"test"; }
+  std::u16string GetSkinFile() override { return u"cef_control.xml"; }
+  ui::Control* CreateControl(const std::u16string& name) override { return comp::CreateCefControl(name); }
+  CefControlBase* cef() { return static_cast<CefControlBase*>(FindControl(u"cef_control")); }
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A pixel of the screen, as the X server shows it.
+Rgb ScreenPixel(int x, int y) {
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!shot)
+    return {-1, -1, -1};
+  const guchar* p = gdk_pixbuf_get_pixels(shot);
+  Rgb rgb{p[0], p[1], p[2]};
+  g_object_unref(shot);
+  return rgb;
+}
+
+bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16; }
+
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+class CefControlTest : public ui::test::WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    loop_ = new base::MessageLoop(base::MessageLoop::Type::kUI);
+    ASSERT_TRUE(base::ThreadManager::RegisterThread(base::kThreadUI));
+    gchar* dir = g_dir_make_tmp("morvane-controls-XXXXXX", nullptr);
+    const std::string cache = std::string(dir) + "/cef_temp/";
+    g_free(dir);
+    static engine::Settings settings;
+    settings.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
+    started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache), settings, false);
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, ServePage, nullptr, nullptr);
+    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server_);
+    if (uris) {
+      char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+      base_url_ = new std::string(base);
+      g_free(base);
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+  }
+  static void TearDownTestSuite() {
+    comp::CefManager::Instance()->StopEngine();
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+    base::ThreadManager::UnregisterThread();
+    delete loop_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << "the engine did not start";
+    ASSERT_NE(base_url_, nullptr);
+    WriteDocument("cef_control.xml", kDocument);
+    window_ = new BrowserWindow;
+    handle_ = window_->Create(nullptr, u"CefControlTest", ui::WS_CAPTION | ui::WS_SYSMENU, 0, false);
+    ASSERT_NE(handle_, nullptr);
+    window_->CenterWindow();
+    window_->ShowWindow(true, true);
+    cef_ = window_->cef();
+    ASSERT_NE(cef_, nullptr) << "the document's CefControl was not made";
+  }
+
+  void TearDown() override {
+    if (ui::WindowImplBase::FromHandle(handle_)) {
+      window_->Close(0);
+      RunUntil([&] { return !ui::WindowImplBase::FromHandle(handle_); });
+    }
+    EXPECT_TRUE(RunUntil([] { return comp::CefManager::Instance()->open_browser_count == 0; }, 30000))
+        << "a browser stayed open after its control went";
+  }
+
+  std::u16string Url(const char* path) { return base::UTF8ToUTF16(*base_url_ + (path + 1)); }
+
+  bool WaitForBrowser() {
+    return RunUntil([&] { return cef_->GetHandler() && cef_->GetHandler()->CurrentBrowser(); }, 30000);
+  }
+
+  // Loads path and waits for its main frame's load end.
+  bool Load(const char* path) {
+    int loads = 0;
+    cef_->SetLoadEndCallback([&loads](int) { ++loads; });
+    cef_->LoadURL(Url(path));
+    const bool done = RunUntil([&] { return loads > 0; }, 30000);
+    cef_->SetLoadEndCallback(nullptr);
+    return done;
+  }
+
+  // The control's rectangle on the screen.
+  ui::UiRect ScreenRectOf(ui::Control* control) {
+    ui::UiRect window = ui::test::ServerRect(window_);
+    ui::UiRect rc = control->GetPos();
+    return {window.left + rc.left, window.top + rc.top, window.left + rc.right, window.top + rc.bottom};
+  }
+
+  static base::MessageLoop* loop_;
+  static std::string* base_url_;
+  static SoupServer* server_;
+  static bool started_;
+
+  BrowserWindow* window_ = nullptr;
+  ui::WindowHandle handle_ = nullptr;
+  CefControlBase* cef_ = nullptr;
+};
+
+base::MessageLoop* CefControlTest::loop_ = nullptr;
+std::string* CefControlTest::base_url_ = nullptr;
+SoupServer* CefControlTest::server_ = nullptr;
+bool CefControlTest::started_ = false;
+
+TEST_F(CefControlTest, ShowsThePageExactlyOnItsRectangleAndFollowsIt) {
+  ASSERT_TRUE(Load("/green"));
+  // The page is painted once it has loaded; give the compositor its frame.
+  auto shows = [&](ui::UiRect rc) {
+    return RunUntil([&] { return Near(ScreenPixel((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2), kGreen); },
+                    10000);
+  };
+  ui::UiRect rc = ScreenRectOf(cef_);
+  EXPECT_EQ(cef_->GetPos(), (ui::UiRect{50, 40, 550, 360}));
+  ASSERT_TRUE(shows(rc)) << "the page never showed on the control";
+  // Page colour on the control's corners, the box's colour just outside.
+  EXPECT_TRUE(Near(ScreenPixel(rc.left + 1, rc.top + 1), kGreen));
+  EXPECT_TRUE(Near(ScreenPixel(rc.right - 2, rc.bottom - 2), kGreen));
+  EXPECT_TRUE(Near(ScreenPixel(rc.left - 2, rc.top - 2), kBlue));
+  EXPECT_TRUE(Near(ScreenPixel(rc.right + 1, rc.bottom + 1), kBlue));
+
+  // A bigger window lays the control out bigger; the view follows.
+  window_->Resize(800, 500);
+  ASSERT_TRUE(RunUntil([&] { return cef_->GetPos().right == 750 && cef_->GetPos().bottom == 460; }));
+  rc = ScreenRectOf(cef_);
+  EXPECT_TRUE(RunUntil([&] { return Near(ScreenPixel(rc.right - 3, rc.bottom - 3), kGreen); }, 10000))
+      << "the view did not follow the control's new size";
+  EXPECT_TRUE(Near(ScreenPixel(rc.right + 2, rc.bottom + 2), kBlue));
+
+  // Hidden: the view shrinks to nothing in place; shown: back at full size.
+  cef_->SetVisible(false);
+  EXPECT_TRUE(RunUntil([&] { return Near(ScreenPixel((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2), kBlue); },
+                       10000))
+      << "the hidden control's view still shows";
+  cef_->SetVisible(true);
+  RunUntil([&] { return cef_->GetPos().right == 750; });
+  EXPECT_TRUE(shows(rc)) << "the view did not come back";
+  EXPECT_TRUE(Near(ScreenPixel(rc.right - 3, rc.bottom - 3), kGreen));
+}
+
+TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
+  ASSERT_TRUE(WaitForBrowser());
+  std::vector<std::string> reports;
+  auto reply_with_params = [](const std::string& params, comp::ReplyCallback reply) { reply(false, params); };
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"Report", [&](const std::string& params, comp::ReplyCallback reply) {
+        reports.push_back(params);
+        reply(false, "{}");
+      },
+      false));
+  EXPECT_FALSE(cef_->RegisterNativeFunction(u"Report", reply_with_params, false)) << "a name is registered once";
+  EXPECT_TRUE(cef_->RegisterNativeFunction(u"Echo", reply_with_params, true));
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"BadJson", [](const std::string&, comp::ReplyCallback reply) { reply(false, "not json {"); }, false));
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"Twice",
+      [](const std::string&, comp::ReplyCallback reply) {
+        reply(false, "1");
+        reply(false, "2");
+      },
+      false));
+  ASSERT_TRUE(Load("/bridge"));
+  auto has = [&](const std::string& text) { return std::count(reports.begin(), reports.end(), text); };
+  ASSERT_TRUE(RunUntil([&] { return has(R"({"t":"badjson","err":false,"res":"undefined"})") > 0; }, 30000))
+      << "the page's calls did not all come back";
+  RunFor(300);
+  EXPECT_EQ(has(R"({"t":"ping"})"), 1);
+  EXPECT_EQ(has(R"({"t":"shapes","r":{"callResult":"undefined","hidden":"undefined,undefined",)"
+                R"("noCallback":"Invalid arguments.","noValue":"Invalid arguments.","badName":"Invalid arguments.",)"
+                R"("regBad":"Invalid arguments.","regNoFunction":"Invalid arguments.","reg1":"no exception",)"
+                R"("reg2":"Failed to register function."}})"),
+            1);
+  EXPECT_EQ(has(R"({"t":"echo","err":false,"res":{"a":1,"s":"x"}})"), 1);
+  EXPECT_EQ(has(R"({"t":"echo-string","err":false,"res":"text"})"), 1);
+  EXPECT_EQ(has(R"({"t":"echo-empty","err":false,"res":{}})"), 1);
+  EXPECT_EQ(has(R"({"t":"nope","err":true,"res":{"message":"Function does not exist."}})"), 1);
+  EXPECT_EQ(has(R"({"t":"twice","res":1})"), 1) << "the page callback runs once, for the first answer";
+  EXPECT_EQ(has(R"({"t":"iframe","reg":"no exception"})"), 1) << "the bridge in a sub-frame";
+
+  // Native code calls the page's functions; only an object answers.
+  std::vector<std::string> answers;
+  auto record = [&](const char* name) {
+    return [&answers, name](const std::string& result) { answers.push_back(std::string(name) + " " + result); };
+  };
+  EXPECT_TRUE(cef_->CallPageFunction(u"Add", R"({"a":2,"b":3})", record("Add")));
+  EXPECT_TRUE(cef_->CallPageFunction(u"Num", "{}", record("Num")));
+  EXPECT_TRUE(cef_->CallPageFunction(u"Throws", "{}", record("Throws")));
+  EXPECT_TRUE(cef_->CallPageFunction(u"Missing", "{}", record("Missing")));
+  EXPECT_TRUE(cef_->CallPageFunction(u"Add", "not json", record("Garbage")));
+  ASSERT_TRUE(RunUntil([&] { return !answers.empty(); }, 10000));
+  RunFor(500);
+  EXPECT_EQ(answers, std::vector<std::string>{R"(Add {"sum":5})"}) << "the main frame's function answers alone";
+  EXPECT_EQ(cef_->GetBridge()->PendingNativeCallbackCount(), 4u);
+  // A new page: the unanswered calls are dropped.
+  ASSERT_TRUE(Load("/after"));
+  EXPECT_EQ(cef_->GetBridge()->PendingNativeCallbackCount(), 0u);
+}
+
+TEST_F(CefControlTest, AnAnswerAfterThePageHasGoneReachesNobody) {
+  ASSERT_TRUE(WaitForBrowser());
+  std::vector<std::string> reports;
+  comp::ReplyCallback held;
+  cef_->RegisterNativeFunction(
+      u"Report", [&](const std::string& params, comp::ReplyCallback reply) {
+        reports.push_back(params);
+        reply(false, "{}");
+      },
+      false);
+  cef_->RegisterNativeFunction(
+      u"Slow", [&](const std::string&, comp::ReplyCallback reply) { held = std::move(reply); }, false);
+  ASSERT_TRUE(Load("/slow"));
+  ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(held); }, 10000));
+  ASSERT_TRUE(Load("/after"));
+  ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }, 10000));
+  held(false, "{}");
+  RunFor(500);
+  EXPECT_EQ(reports, std::vector<std::string>{R"({"t":"after"})"}) << "the gone page's callback ran";
+}
+
+TEST_F(CefControlTest, DeveloperToolsOpenInTheirOwnWindowOnceTheBrowserExists) {
+  std::vector<bool> visible;
+  cef_->SetDevToolsVisibleCallback([&](bool shown) { visible.push_back(shown); });
+  cef_->DetachDevTools();
+  EXPECT_TRUE(visible.empty()) << "detaching tools that are not shown calls nothing";
+  // Asked before the browser exists: they open once it does.
+  EXPECT_TRUE(cef_->AttachDevTools(nullptr));
+  EXPECT_FALSE(cef_->IsDevToolsAttached());
+  ASSERT_TRUE(WaitForBrowser());
+  GtkWindow* tools = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* it = all; it; it = it->next) {
+          const char* title = gtk_window_get_title(GTK_WINDOW(it->data));
+          if (title && std::string(title) == "cef_devtools" && gtk_widget_get_mapped(GTK_WIDGET(it->data)))
+            tools = GTK_WINDOW(it->data);
+        }
+        g_list_free(all);
+        return tools != nullptr;
+      },
+      30000))
+      << "no developer-tools window";
+  EXPECT_TRUE(cef_->IsDevToolsAttached());
+  EXPECT_EQ(visible, std::vector<bool>{true});
+  int width = 0, height = 0;
+  gtk_window_get_size(tools, &width, &height);
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 700);
+  EXPECT_EQ(gtk_window_get_transient_for(tools), nullptr) << "a top-level window of its own";
+  EXPECT_TRUE(RunUntil([] { return comp::CefManager::Instance()->open_browser_count == 2; }, 10000))
+      << "the tools count as an open browser";
+  EXPECT_TRUE(cef_->AttachDevTools(nullptr));
+  cef_->DetachDevTools();
+  EXPECT_FALSE(cef_->IsDevToolsAttached());
+  EXPECT_EQ(visible, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(RunUntil([] { return comp::CefManager::Instance()->open_browser_count == 1; }, 10000));
+}
+
+}  // namespace
