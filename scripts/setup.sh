@@ -24,5 +24,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The SWF runtime for Flash content, from the npm registry at the version the
+# lock file pins (npm ci checks its integrity hash); Debian's npm brings node.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends npm
+fi
+pinned=$(node -p "require('./third_party/ruffle/package-lock.json').packages['node_modules/@ruffle-rs/ruffle'].version")
+installed=$(node -p "require('./third_party/ruffle/node_modules/@ruffle-rs/ruffle/package.json').version" 2>/dev/null || true)
+if [ "$pinned" != "$installed" ]; then
+  npm ci --prefix third_party/ruffle --ignore-scripts --no-audit --no-fund
+fi
+
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"

@@ -489,6 +489,7 @@ void WebKitBrowser::ApplyPreferences() {
   // The SWF runtime seam: whether plug-in content may run, and where from.
   const bool flash = options.plugins_allowed && Runtime()->plugins_enabled();
   g_object_set_data(G_OBJECT(view_.get()), "engine-plugins-allowed", GINT_TO_POINTER(flash ? 1 : 0));
+  Runtime()->flash().ApplyToView(view_.get(), flash);
 }
 
 void WebKitBrowser::ConnectSignals() {

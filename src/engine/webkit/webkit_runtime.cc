@@ -7,6 +7,7 @@
 
 #include "base/file_util.h"
 #include "base/string_util.h"
+#include "engine/page_language.h"
 #include "engine/webkit/webkit_browser.h"
 
 namespace engine::webkit {
@@ -196,6 +197,15 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
   g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
   g_signal_connect(context_.get(), "download-started", G_CALLBACK(OnDownloadStarted), this);
+  // Pages get a valid language tag even under the "C" locale.
+  const std::vector<std::string> languages = PageLanguagesOfProcess();
+  std::vector<const gchar*> language_list;
+  for (const std::string& language : languages)
+    language_list.push_back(language.c_str());
+  language_list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context_.get(), language_list.data());
+  flash_.Setup(context_.get(), options_,
+               [this](const char* level, const std::string& text) { WriteLog(level, "flash", text.c_str()); });
   app_ = app;
   request_context_ = std::make_shared<GlobalRequestContext>();
   cookie_manager_ = std::make_shared<SchemeCookieManager>();

@@ -13,6 +13,7 @@
 
 #include "engine/options.h"
 #include "engine/runtime.h"
+#include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/gobject_ptr.h"
 
 namespace engine::webkit {
@@ -50,6 +51,8 @@ class WebKitRuntime : public Runtime {
   // Preferences of the global request context, applied to every view.
   bool plugins_enabled() const { return plugins_enabled_; }
   void set_plugins_enabled(bool enabled);
+  // The SWF runtime that pages get when plug-in content is allowed.
+  FlashRuntime& flash() { return flash_; }
 
   // Browsers by page identifier, while they live.
   void AddBrowser(const RefPtr<WebKitBrowser>& browser);
@@ -75,6 +78,7 @@ class WebKitRuntime : public Runtime {
   RefPtr<RequestContext> request_context_;
   RefPtr<CookieManager> cookie_manager_;
   bool plugins_enabled_ = false;
+  FlashRuntime flash_;
 };
 
 }  // namespace engine::webkit
