@@ -32,6 +32,12 @@ class RenderContext {
   virtual void DrawArc(const UiRect&, double, double, int, uint32_t, uint32_t) {}
   // An image file (absolute path) drawn centred in rc, turned by degrees.
   virtual void DrawRotatedImage(const UiRect&, const std::u16string&, double) {}
+  // Copies pixels unscaled, replacing what is there: the block of dest's size
+  // taken at src from a width x height bitmap of 32-bit pixels (B, G, R, A in
+  // memory, premultiplied, rows of width * 4 bytes, top row first) goes to
+  // dest's top-left. Parts outside the bitmap are not drawn.
+  virtual void BlitPixels(const UiRect& /*dest*/, const void* /*pixels*/, int /*width*/, int /*height*/,
+                          UiPoint /*src*/) {}
   // Clips what follows to rc until the matching PopClip.
   virtual void PushClip(const UiRect&) {}
   // Clips to rc with corners rounded by an ellipse of round's width and height.

@@ -416,6 +416,27 @@ void CairoRenderContext::DrawRotatedImage(const UiRect& rc, const std::u16string
   cairo_paint(cr_);
 }
 
+void CairoRenderContext::BlitPixels(const UiRect& dest, const void* pixels, int width, int height, UiPoint src) {
+  if (!pixels || width <= 0 || height <= 0 || width > (1 << 16) || height > (1 << 16)) return;
+  // The part of the block that lies inside the bitmap.
+  const int sx = std::max(src.x, 0), sy = std::max(src.y, 0);
+  const int x = dest.left + (sx - src.x), y = dest.top + (sy - src.y);
+  const int w = std::min(dest.Width() - (sx - src.x), width - sx);
+  const int h = std::min(dest.Height() - (sy - src.y), height - sy);
+  if (w <= 0 || h <= 0) return;
+  // Cairo's ARGB32 is this layout; the surface only wraps the caller's memory.
+  CairoSurfacePtr surface(cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(const_cast<void*>(pixels)), CAIRO_FORMAT_ARGB32, width, height, width * 4));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+  CairoSaver saver(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr_, surface.get(), x - sx, y - sy);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr_, x, y, w, h);
+  cairo_fill(cr_);
+  cairo_surface_finish(surface.get());
+}
+
 void CairoRenderContext::PushClip(const UiRect& rc) {
   cairo_save(cr_);
   ++clip_depth_;

@@ -63,6 +63,7 @@ class CairoRenderContext : public RenderContext {
   void DrawArc(const UiRect& square, double start_deg, double sweep_deg, int width, uint32_t argb,
                uint32_t gradient_argb) override;
   void DrawRotatedImage(const UiRect& rc, const std::u16string& path, double degrees) override;
+  void BlitPixels(const UiRect& dest, const void* pixels, int width, int height, UiPoint src) override;
   void PushClip(const UiRect& rc) override;
   void PushRoundClip(const UiRect& rc, UiSize round) override;
   void PopClip() override;

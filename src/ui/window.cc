@@ -270,8 +270,17 @@ void Window::SetFocus(Control* control) {
   if (focus_ == control) return;
   Control* old = focus_;
   focus_ = control;
-  if (old) old->SendEvent(kEventKillFocus);
-  if (control && focus_ == control) control->SendEvent(kEventSetFocus);
+  // Through the controls' own handling (which runs the attached handlers), so
+  // that a control can act on it: a browser control gives its browser the focus.
+  EventArgs args;
+  if (old) {
+    args.type = kEventKillFocus;
+    old->HandleMessage(args);
+  }
+  if (control && focus_ == control) {
+    args.type = kEventSetFocus;
+    control->HandleMessage(args);
+  }
 }
 
 TextMeasurer* Window::GetTextMeasurer() const {

@@ -30,6 +30,7 @@
 namespace ui {
 
 class Control;
+class IUIMessageFilter;
 class TextMeasurer;
 
 // Shows a skin failure to the user ("Failed to load xml file cef/basic.xml",
@@ -113,6 +114,20 @@ class Window : public base::SupportWeakCallback {
   virtual void SetCapture(Control* control) { capture_ = control; }
   virtual void ReleaseCapture() { capture_ = nullptr; }
   Control* GetCapture() const { return capture_; }
+  // Filters that see the window's messages before the kit (message_filter.h);
+  // the headless core has no messages and keeps none.
+  virtual void AddMessageFilter(IUIMessageFilter*) {}
+  virtual void RemoveMessageFilter(IUIMessageFilter*) {}
+  // True while the window holds the mouse capture.
+  virtual bool IsCaptured() const { return capture_ != nullptr; }
+  // True when this window is the one on top at the screen point; client gets
+  // the point in its client coordinates. Headless: never.
+  virtual bool ClientPointUnder(UiPoint /*screen*/, UiPoint* /*client*/) const { return false; }
+  // The mouse position in client coordinates; false when unknown.
+  virtual bool GetCursorClientPos(UiPoint* /*client*/) const { return false; }
+  // What the window does with a message nobody handled (the window class's
+  // default: for WM_SETCURSOR, show the cursor last set on the window).
+  virtual LRESULT DefWindowProc(UINT /*msg*/, WPARAM /*wparam*/, LPARAM /*lparam*/) { return 0; }
   // Control timers: every elapse_ms the host hands the control a kEventTimer
   // message with the id in wparam until KillTimer. Setting an id again restarts
   // it. The headless core has no clock: SetTimer returns false, and animations

@@ -448,6 +448,8 @@ void WebKitBrowser::Start(const String& url) {
     gtk_container_add(GTK_CONTAINER(offscreen_window_), GTK_WIDGET(view));
     g_signal_connect(offscreen_window_, "damage-event", G_CALLBACK(OnOffscreenDamage), this);
     gtk_widget_show_all(offscreen_window_);
+    if (GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(view)))
+      g_signal_connect(view_window, "notify::cursor", G_CALLBACK(OnViewCursorChanged), this);
     WasResized();
   } else {
     auto* parent = static_cast<GtkWidget*>(window_info_.parent_window);
@@ -534,6 +536,8 @@ void WebKitBrowser::Destroy() {
     g_signal_handlers_disconnect_by_data(view_.get(), this);
   }
   if (offscreen_window_) {
+    if (GdkWindow* view_window = view_ ? gtk_widget_get_window(GTK_WIDGET(view_.get())) : nullptr)
+      g_signal_handlers_disconnect_by_data(view_window, this);
     g_signal_handlers_disconnect_by_data(offscreen_window_, this);
     gtk_widget_destroy(std::exchange(offscreen_window_, nullptr));
   } else if (view_) {
@@ -752,12 +756,22 @@ void WebKitBrowser::SendKeyEvent(const KeyEvent& key) {
     return;
   guint keyval = KeyvalFromWindowsKeyCode(key.windows_key_code);
   if (key.type == KeyEventType::kChar) {
-    // Text arrives as characters; a key already sent as a raw key is not repeated.
-    if (keyval != 0 || key.character == 0)
+    // Text arrives as characters: the character, else the key code (a Windows
+    // character message carries the character there). Control characters
+    // (Enter, Tab, Backspace, Escape) came already as raw keys; a lone
+    // surrogate is no character.
+    const char16_t ch = key.character ? key.character : static_cast<char16_t>(key.windows_key_code);
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0xD800 && ch <= 0xDFFF))
       return;
-    keyval = gdk_unicode_to_keyval(key.character);
+    keyval = gdk_unicode_to_keyval(ch);
   } else if (keyval == 0) {
-    return;  // printable keys come again as characters
+    // Printable keys come again as characters, except with Control held
+    // (shortcuts such as Ctrl+A), which produces none.
+    const int code = key.windows_key_code;
+    const bool letter_or_digit = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+    if (!(key.modifiers & kEventFlagControlDown) || !letter_or_digit)
+      return;
+    keyval = gdk_unicode_to_keyval(static_cast<guint32>(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code));
   }
   GdkEventType type = key.type == KeyEventType::kKeyUp ? GDK_KEY_RELEASE : GDK_KEY_PRESS;
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()));
@@ -1214,6 +1228,9 @@ gboolean WebKitBrowser::OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu,
 
 void WebKitBrowser::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  // An off-screen view reports the page's own cursor (OnViewCursorChanged).
+  if (self->windowless_)
+    return;
   CursorType cursor = CursorType::kPointer;
   if (webkit_hit_test_result_context_is_link(hit))
     cursor = CursorType::kHand;
@@ -1224,6 +1241,18 @@ void WebKitBrowser::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hi
   self->cursor_ = cursor;
   if (auto* render = self->client_->GetRenderHandler())
     render->OnCursorChange(self->shared_from_this(), nullptr, cursor, CursorInfo());
+}
+
+void WebKitBrowser::OnViewCursorChanged(GObject* window, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  if (self->closed_)
+    return;
+  // The cursor the page asked for (CSS "cursor"), as WebKit set it on the
+  // view's window; handed on as the native cursor.
+  GdkCursor* cursor = gdk_window_get_cursor(GDK_WINDOW(window));
+  if (auto* render = self->client_->GetRenderHandler())
+    render->OnCursorChange(self->shared_from_this(), cursor, cursor ? CursorType::kCustom : CursorType::kPointer,
+                           CursorInfo());
 }
 
 gboolean WebKitBrowser::OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer data) {

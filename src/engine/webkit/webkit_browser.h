@@ -127,6 +127,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer);
   static gboolean OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu*, GdkRectangle*, gpointer);
   static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
+  static void OnViewCursorChanged(GObject* window, GParamSpec* pspec, gpointer data);
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
   static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);

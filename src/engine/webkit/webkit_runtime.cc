@@ -355,12 +355,17 @@ bool WebKitRuntime::ClientToScreen(WindowHandle window, Point* point) {
   return true;
 }
 
-void WebKitRuntime::SetWindowCursor(WindowHandle window, CursorHandle, CursorType type) {
+void WebKitRuntime::SetWindowCursor(WindowHandle window, CursorHandle native, CursorType type) {
   GtkWidget* widget = AsWidget(window);
   GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
   GdkWindow* gdk_window = top ? gtk_widget_get_window(top) : nullptr;
   if (!gdk_window)
     return;
+  // A native cursor (the page's own, from an off-screen view) is shown as it is.
+  if (native && GDK_IS_CURSOR(native)) {
+    gdk_window_set_cursor(gdk_window, GDK_CURSOR(native));
+    return;
+  }
   GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), CursorName(type));
   gdk_window_set_cursor(gdk_window, cursor);
   if (cursor)

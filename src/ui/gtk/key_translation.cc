@@ -150,4 +150,25 @@ void UpdateKeyState(unsigned vk, unsigned keyval, unsigned state, bool down) {
   SetKeyToggled(VK_NUMLOCK, (state & GDK_MOD2_MASK) != 0);
 }
 
+void UpdateModifierState(unsigned state) {
+  struct Modifier {
+    unsigned mask, vk, left, right;
+  };
+  static constexpr Modifier kModifiers[] = {{GDK_SHIFT_MASK, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+                                            {GDK_CONTROL_MASK, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+                                            {GDK_MOD1_MASK, VK_MENU, VK_LMENU, VK_RMENU}};
+  for (const Modifier& m : kModifiers) {
+    const bool down = (state & m.mask) != 0;
+    if (down == ((GetKeyState(m.vk) & 0x8000) != 0)) continue;
+    SetKeyDown(m.vk, down);
+    // Released elsewhere: neither side is down any more.
+    if (!down) {
+      SetKeyDown(m.left, false);
+      SetKeyDown(m.right, false);
+    }
+  }
+  SetKeyToggled(VK_CAPITAL, (state & GDK_LOCK_MASK) != 0);
+  SetKeyToggled(VK_NUMLOCK, (state & GDK_MOD2_MASK) != 0);
+}
+
 }  // namespace ui

@@ -21,5 +21,8 @@ KeyMessage TranslateKeyEvent(unsigned keyval, unsigned hardware_keycode, unsigne
 // Keeps GetKeyState up to date: the key and its left/right variant, and the
 // lock keys' toggles.
 void UpdateKeyState(unsigned vk, unsigned keyval, unsigned state, bool down);
+// Keeps GetKeyState's Shift, Control, Alt and lock keys equal to the state of
+// a mouse event (a key pressed while another window had the focus shows here).
+void UpdateModifierState(unsigned state);
 
 }  // namespace ui

@@ -80,6 +80,7 @@ struct WindowImplBaseGtk {
 
   static gboolean ButtonPress(GtkWidget*, GdkEventButton* e, gpointer data) {
     auto* w = static_cast<WindowImplBase*>(data);
+    UpdateModifierState(e->state);
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS) return TRUE;
     bool dbl = e->type == GDK_2BUTTON_PRESS;
     UINT msg;
@@ -97,6 +98,7 @@ struct WindowImplBaseGtk {
 
   static gboolean ButtonRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
     auto* w = static_cast<WindowImplBase*>(data);
+    UpdateModifierState(e->state);
     UINT msg;
     WPARAM flags = MouseFlags(e->state);
     switch (e->button) {
@@ -112,6 +114,7 @@ struct WindowImplBaseGtk {
 
   static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto* w = static_cast<WindowImplBase*>(data);
+    UpdateModifierState(e->state);
     UiPoint p = ClientPoint(w, e->x_root, e->y_root);
     auto alive = w->GetWeakFlag();
     w->SendMessage(WM_MOUSEMOVE, MouseFlags(e->state), MakeLParam(p.x, p.y));
@@ -128,6 +131,7 @@ struct WindowImplBaseGtk {
 
   static gboolean Scroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
     auto* w = static_cast<WindowImplBase*>(data);
+    UpdateModifierState(e->state);
     int delta = 0;
     switch (e->direction) {
       case GDK_SCROLL_UP: delta = WHEEL_DELTA; break;
@@ -373,6 +377,39 @@ void WindowImplBase::RemoveMessageFilter(IUIMessageFilter* filter) {
 }
 
 bool WindowImplBase::IsCaptured() const { return input_.IsCaptured() || dragging_ || resize_edges_ != 0; }
+
+bool WindowImplBase::ClientPointUnder(UiPoint screen, UiPoint* client) const {
+  GdkWindow* own = gtk_window_ ? gtk_widget_get_window(gtk_window_) : nullptr;
+  if (!own || !visible_) return false;
+  // The pointer's window among ours (X asks the server which one is on top);
+  // none when another program's window or no window of ours is there.
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(own)));
+  GdkWindow* under = pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
+  if (!under || gdk_window_get_toplevel(under) != own) return false;
+  if (client) *client = {screen.x - rect_.left, screen.y - rect_.top};
+  return true;
+}
+
+bool WindowImplBase::GetCursorClientPos(UiPoint* client) const {
+  GdkWindow* own = gtk_window_ ? gtk_widget_get_window(gtk_window_) : nullptr;
+  if (!own || !client) return false;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(own)));
+  if (!pointer) return false;
+  int x = 0, y = 0;
+  gdk_window_get_device_position(own, pointer, &x, &y, nullptr);
+  *client = {x, y};
+  return true;
+}
+
+LRESULT WindowImplBase::DefWindowProc(UINT msg, WPARAM, LPARAM) {
+  // The cursor on the window stays what was last set on it (the browser's);
+  // the kit sets its own again when the mouse reaches one of its controls.
+  if (msg == WM_SETCURSOR) {
+    cursor_kind_ = -1;
+    return 1;
+  }
+  return 0;
+}
 
 UiRect WindowImplBase::ContentRect() const {
   UiRect rc{0, 0, rect_.Width(), rect_.Height()};

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/message_filter.h"
 #include "ui/window.h"
 #include "ui/window_input.h"
 #include "ui/window_message.h"
@@ -41,14 +42,6 @@ typedef union _GdkEvent GdkEvent;
 typedef struct _GtkIMContext GtkIMContext;
 
 namespace ui {
-
-// Sees a window's messages before the kit handles them; handled = true keeps
-// the kit from handling the message, which then returns the filter's result.
-class IUIMessageFilter {
- public:
-  virtual ~IUIMessageFilter() = default;
-  virtual LRESULT MessageHandler(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) = 0;
-};
 
 class WindowImplBase : public Window, public MessageTarget {
  public:
@@ -107,10 +100,13 @@ class WindowImplBase : public Window, public MessageTarget {
   // Runs the message now, through the hook.
   LRESULT SendMessage(UINT msg, WPARAM wparam, LPARAM lparam);
   bool PostMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return ui::PostMessage(handle_, msg, wparam, lparam); }
-  void AddMessageFilter(IUIMessageFilter* filter);
-  void RemoveMessageFilter(IUIMessageFilter* filter);
+  void AddMessageFilter(IUIMessageFilter* filter) override;
+  void RemoveMessageFilter(IUIMessageFilter* filter) override;
   // True while the kit holds the mouse capture (a press on a control, a drag).
-  bool IsCaptured() const;
+  bool IsCaptured() const override;
+  bool ClientPointUnder(UiPoint screen, UiPoint* client) const override;
+  bool GetCursorClientPos(UiPoint* client) const override;
+  LRESULT DefWindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
   WindowInput& GetInput() { return input_; }
   // The input method of the window: keys go through it while an editable
   // edit has the focus, and the text it commits arrives as WM_CHAR messages.
