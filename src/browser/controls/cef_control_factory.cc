@@ -1,3 +1,4 @@
+#include "browser/controls/cef_control.h"
 #include "browser/controls/cef_control_base.h"
 #include "browser/controls/cef_native_control.h"
 #include "browser/runtime/cef_manager.h"
@@ -7,8 +8,10 @@ namespace comp {
 ui::Control* CreateCefControl(const std::u16string& element_name) {
   if (element_name != u"CefControl")
     return nullptr;
-  // The off-screen variant is not part of this build yet: every browser is a
-  // child window of its host.
+  // The runtime's choice for the whole run: windowless browsers painted by
+  // the control, or browser views inside the host window.
+  if (CefManager::Instance()->IsOffscreenRendering())
+    return new CefControl();
   return new CefNativeControl();
 }
 
