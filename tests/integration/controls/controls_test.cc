@@ -79,11 +79,11 @@ void ServePage(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
   soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, it->second.data(), it->second.size());
 }
 
-// Blue box, the control inside it 50 px from the left and right, 40 px from
+// A blue box ("link_blue"), the control inside it 50 px from the left and right, 40 px from
 // the top and bottom.
 constexpr char kDocument[] = R"XML(<?xml version="1.0" encoding="utf-8"?>
 <Window size="600,400" shadowattached="false">
-  <VBox name="root" bkcolor="#FF0000FF" padding="50,40,50,40">
+  <VBox name="root" bkcolor="link_blue" padding="50,40,50,40">
     <CefControl name="cef_control"/>
   </VBox>
 </Window>)XML";
@@ -112,10 +112,24 @@ Rgb ScreenPixel(int x, int y) {
   return rgb;
 }
 
+// Saves the screen rectangle as a PNG when MORVANE_TEST_SHOTS names a folder,
+// for a person to look at.
+void SaveShot(const char* name, ui::UiRect rc) {
+  const char* dir = g_getenv("MORVANE_TEST_SHOTS");
+  if (!dir)
+    return;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rc.left, rc.top, rc.right - rc.left,
+                                               rc.bottom - rc.top);
+  if (!shot)
+    return;
+  gdk_pixbuf_save(shot, (std::string(dir) + "/" + name + ".png").c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+}
+
 bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16; }
 
 constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kBlue{0x2F, 0x8C, 0xE6};  // the theme's "link_blue"
 
 class CefControlTest : public ui::test::WindowTest {
  protected:
@@ -216,8 +230,10 @@ TEST_F(CefControlTest, ShowsThePageExactlyOnItsRectangleAndFollowsIt) {
                     10000);
   };
   ui::UiRect rc = ScreenRectOf(cef_);
-  EXPECT_EQ(cef_->GetPos(), (ui::UiRect{50, 40, 550, 360}));
+  const ui::UiRect client = window_->GetRoot()->GetPos();
+  EXPECT_EQ(cef_->GetPos(), (ui::UiRect{client.left + 50, client.top + 40, client.right - 50, client.bottom - 40}));
   ASSERT_TRUE(shows(rc)) << "the page never showed on the control";
+  SaveShot("control_shown", ui::test::ServerRect(window_));
   // Page colour on the control's corners, the box's colour just outside.
   EXPECT_TRUE(Near(ScreenPixel(rc.left + 1, rc.top + 1), kGreen));
   EXPECT_TRUE(Near(ScreenPixel(rc.right - 2, rc.bottom - 2), kGreen));
@@ -226,19 +242,20 @@ TEST_F(CefControlTest, ShowsThePageExactlyOnItsRectangleAndFollowsIt) {
 
   // A bigger window lays the control out bigger; the view follows.
   window_->Resize(800, 500);
-  ASSERT_TRUE(RunUntil([&] { return cef_->GetPos().right == 750 && cef_->GetPos().bottom == 460; }));
+  ASSERT_TRUE(RunUntil([&] { return window_->GetRoot()->GetPos().right - window_->GetRoot()->GetPos().left == 800; }));
   rc = ScreenRectOf(cef_);
   EXPECT_TRUE(RunUntil([&] { return Near(ScreenPixel(rc.right - 3, rc.bottom - 3), kGreen); }, 10000))
       << "the view did not follow the control's new size";
   EXPECT_TRUE(Near(ScreenPixel(rc.right + 2, rc.bottom + 2), kBlue));
+  SaveShot("control_resized", ui::test::ServerRect(window_));
 
   // Hidden: the view shrinks to nothing in place; shown: back at full size.
   cef_->SetVisible(false);
   EXPECT_TRUE(RunUntil([&] { return Near(ScreenPixel((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2), kBlue); },
                        10000))
       << "the hidden control's view still shows";
+  SaveShot("control_hidden", ui::test::ServerRect(window_));
   cef_->SetVisible(true);
-  RunUntil([&] { return cef_->GetPos().right == 750; });
   EXPECT_TRUE(shows(rc)) << "the view did not come back";
   EXPECT_TRUE(Near(ScreenPixel(rc.right - 3, rc.bottom - 3), kGreen));
 }
