@@ -10,6 +10,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
 
 constexpr char kMainFrameMessage[] = "engine.main-frame";
+// A message the web process sends straight back (for measuring the channel).
+constexpr char kEchoMessage[] = "engine.echo";
 
 // WebKitGTK 2.48 deprecated the page's main-frame accessor without a
 // replacement in this API generation; it is used only through here.
@@ -363,6 +366,12 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
   auto browser = FindBrowser(webkit_web_page_get_id(page));
   RenderProcessHandler* handler = Handler();
   const char* name = webkit_user_message_get_name(user_message);
+  if (name && std::strcmp(name, kEchoMessage) == 0) {
+    // The engine's own round-trip probe: answered at once, as it came.
+    GVariant* parameters = webkit_user_message_get_parameters(user_message);
+    webkit_user_message_send_reply(user_message, webkit_user_message_new(kEchoMessage, parameters));
+    return TRUE;
+  }
   if (!browser || !handler || !name)
     return FALSE;
   auto message = ProcessMessage::Create(U16(name));

@@ -1,0 +1,205 @@
+// Round trips of the page bridge against the raw channel under it.
+//
+//   xvfb-run -a build-release/bench/bench_bridge [--calls 2000]
+//
+// Bridge: the page calls NimCefWebInstance.call('Echo', text, callback); the
+// native function answers at once with the same text; the callback makes the
+// next call. The time between two arrivals at the native function is one
+// whole round trip page -> native -> page, measured at the native side.
+// Raw: the view sends a user message to the web process, which sends it back
+// as it came; the next one leaves when the answer arrives. Both carry the same
+// payload (a JSON string of 16 B, 1 KiB and 64 KiB). Prints p50 and p99 of
+// each in microseconds and the ratio of the p50s.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/message_loop.h"
+#include "base/string_util.h"
+#include "base/thread_manager.h"
+#include "browser/controls/cef_native_control.h"
+#include "browser/runtime/cef_manager.h"
+#include "engine/runtime.h"
+#include "engine/webkit/webkit_browser.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr char kPage[] = R"HTML(<html><body><script>
+var left = 0, text = '';
+function next() {
+  if (left-- <= 0) { NimCefWebInstance.call('Done', function() {}); return; }
+  NimCefWebInstance.call('Echo', text, next);
+}
+NimCefWebInstance.register('Start', function(p) { left = p.calls; text = p.text; next(); return {}; });
+</script></body></html>)HTML";
+
+void Serve(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+  soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kPage, std::strlen(kPage));
+}
+
+// A headless kit window whose handle is a GtkFixed in a real window.
+class HostWindow : public ui::Window {
+ public:
+  explicit HostWindow(GtkWidget* fixed) : fixed_(fixed) {}
+  ui::WindowHandle GetHWND() const override { return fixed_; }
+
+ private:
+  GtkWidget* fixed_;
+};
+
+bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
+  const gint64 end = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > end)
+      return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return true;
+}
+
+struct Stats {
+  double p50 = 0, p99 = 0;
+};
+
+Stats Summarize(std::vector<gint64> arrivals) {
+  std::vector<double> trips;
+  for (size_t i = 1; i < arrivals.size(); ++i)
+    trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]));
+  std::sort(trips.begin(), trips.end());
+  Stats s;
+  if (trips.empty())
+    return s;
+  s.p50 = trips[trips.size() / 2];
+  s.p99 = trips[std::min(trips.size() - 1, trips.size() * 99 / 100)];
+  return s;
+}
+
+// A JSON string literal of exactly size bytes.
+std::string Payload(size_t size) { return "\"" + std::string(size - 2, 'x') + "\""; }
+
+struct RawEcho {
+  WebKitWebView* view;
+  GVariant* parameters;
+  int left;
+  std::vector<gint64> arrivals;
+};
+
+void SendRaw(RawEcho* echo);
+
+void OnRawReply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* echo = static_cast<RawEcho*>(data);
+  WebKitUserMessage* reply =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (reply)
+    g_object_unref(reply);
+  SendRaw(echo);
+}
+
+void SendRaw(RawEcho* echo) {
+  echo->arrivals.push_back(g_get_monotonic_time());
+  if (echo->left-- <= 0)
+    return;
+  webkit_web_view_send_message_to_page(echo->view, webkit_user_message_new("engine.echo", echo->parameters), nullptr,
+                                       OnRawReply, echo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int calls = 2000;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--calls") == 0)
+      calls = std::max(10, std::atoi(argv[i + 1]));
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "no display: run under xvfb-run\n");
+    return 1;
+  }
+  base::MessageLoop loop(base::MessageLoop::Type::kUI);
+  base::ThreadManager::RegisterThread(base::kThreadUI);
+  gchar* dir = g_dir_make_tmp("morvane-bridge-bench-XXXXXX", nullptr);
+  engine::Settings settings;
+  settings.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
+  if (!comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(std::string(dir) + "/cef_temp/"), settings,
+                                                 false)) {
+    std::fprintf(stderr, "the engine did not start\n");
+    return 1;
+  }
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(server, nullptr, Serve, nullptr, nullptr);
+  soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+  GSList* uris = soup_server_get_uris(server);
+  char* url = g_uri_to_string(static_cast<GUri*>(uris->data));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+  gtk_widget_show_all(window);
+  HostWindow host(fixed);
+  auto* control = new comp::CefNativeControl();
+  control->SetFixedWidth(400);
+  control->SetFixedHeight(300);
+  host.AttachRoot(control);
+  control->SetPos({0, 0, 400, 300});
+  if (!RunUntil([&] { return control->GetHandler()->CurrentBrowser() != nullptr; })) {
+    std::fprintf(stderr, "no browser\n");
+    return 1;
+  }
+  std::vector<gint64> arrivals;
+  bool done = false;
+  control->RegisterNativeFunction(
+      u"Echo",
+      [&](const std::string& params, comp::ReplyCallback reply) {
+        arrivals.push_back(g_get_monotonic_time());
+        reply(false, params);
+      },
+      false);
+  control->RegisterNativeFunction(
+      u"Done", [&](const std::string&, comp::ReplyCallback) { done = true; }, false);
+  int loads = 0;
+  control->SetLoadEndCallback([&](int) { ++loads; });
+  control->LoadURL(base::UTF8ToUTF16(url));
+  if (!RunUntil([&] { return loads > 0; })) {
+    std::fprintf(stderr, "the page did not load\n");
+    return 1;
+  }
+  auto browser = control->GetHandler()->CurrentBrowser();
+  WebKitWebView* view = static_cast<engine::webkit::WebKitBrowser*>(browser.get())->view();
+
+  std::printf("%-8s %12s %12s %12s %12s %8s\n", "payload", "bridge p50", "bridge p99", "raw p50", "raw p99",
+              "ratio");
+  for (size_t size : {16, 1024, 64 * 1024}) {
+    const std::string text = Payload(size);
+    // Raw echo first: the same text in a one-string message.
+    RawEcho echo{view, g_variant_ref_sink(g_variant_new("(s)", text.c_str())), calls, {}};
+    SendRaw(&echo);
+    RunUntil([&] { return echo.left < 0; });
+    g_variant_unref(echo.parameters);
+    // Then the bridge: the page's calls, each answered at once.
+    arrivals.clear();
+    done = false;
+    const std::string start = "{\"calls\":" + std::to_string(calls) + ",\"text\":" + text + "}";
+    control->CallPageFunction(u"Start", start, nullptr);
+    RunUntil([&] { return done; }, 300);
+    const Stats bridge = Summarize(arrivals);
+    const Stats raw = Summarize(echo.arrivals);
+    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f\n", size, bridge.p50, bridge.p99, raw.p50, raw.p99,
+                raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0);
+    std::fflush(stdout);
+  }
+  host.AttachRoot(nullptr);
+  RunUntil([] { return comp::CefManager::Instance()->open_browser_count == 0; }, 10);
+  comp::CefManager::Instance()->StopEngine();
+  g_free(url);
+  return 0;
+}
