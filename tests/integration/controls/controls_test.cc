@@ -62,6 +62,16 @@ NimCefWebInstance.call('Report', {t: 'iframe', reg: reg}, function() {});
       {"/slow", R"HTML(<html><body><script>
 NimCefWebInstance.call('Slow', function(err, res) { NimCefWebInstance.call('Report', {t: 'late'}, function() {}); });
 </script></body></html>)HTML"},
+      {"/hostile", R"HTML(<html><body><script>
+function report(v) { NimCefWebInstance.call('Report', v, function() {}); }
+var big = new Array(10 * 1024 * 1024 + 1).join('x');
+NimCefWebInstance.call('Echo', big, function(err, res) { report({t: 'big', err: err, length: res.length}); });
+NimCefWebInstance.call('\ud800broken\udfff', '\ud800', function(err, res) { report({t: 'surrogates', err: err}); });
+NimCefWebInstance.call('Never', function() { report({t: 'never answered'}); });
+var answered = 0, total = 100000;
+for (var i = 0; i < total; ++i)
+  NimCefWebInstance.call('Count', i, function() { if (++answered == total) report({t: 'burst', answered: answered}); });
+</script></body></html>)HTML"},
       {"/after", R"HTML(<html><body><script>
 NimCefWebInstance.call('Report', {t: 'after'}, function() {});
 </script></body></html>)HTML"},
@@ -337,6 +347,44 @@ TEST_F(CefControlTest, AnAnswerAfterThePageHasGoneReachesNobody) {
   held(false, "{}");
   RunFor(500);
   EXPECT_EQ(reports, std::vector<std::string>{R"({"t":"after"})"}) << "the gone page's callback ran";
+}
+
+TEST_F(CefControlTest, HostilePagesCannotHurtEitherProcess) {
+  ASSERT_TRUE(WaitForBrowser());
+  std::vector<std::string> reports;
+  int counted = 0;
+  size_t biggest = 0;
+  cef_->RegisterNativeFunction(
+      u"Report", [&](const std::string& params, comp::ReplyCallback reply) {
+        reports.push_back(params);
+        reply(false, "{}");
+      },
+      false);
+  cef_->RegisterNativeFunction(
+      u"Echo", [&](const std::string& params, comp::ReplyCallback reply) {
+        biggest = std::max(biggest, params.size());
+        reply(false, params);
+      },
+      false);
+  cef_->RegisterNativeFunction(
+      u"Count", [&](const std::string&, comp::ReplyCallback reply) {
+        ++counted;
+        reply(false, "{}");
+      },
+      false);
+  cef_->RegisterNativeFunction(u"Never", [](const std::string&, comp::ReplyCallback) {}, false);
+  ASSERT_TRUE(Load("/hostile"));
+  auto has = [&](const std::string& text) { return std::count(reports.begin(), reports.end(), text) > 0; };
+  EXPECT_TRUE(RunUntil([&] { return has(R"({"t":"burst","answered":100000})"); }, 120000))
+      << "the burst was not answered: " << counted << " calls arrived";
+  EXPECT_TRUE(RunUntil([&] { return has(R"({"t":"big","err":false,"length":10485760})"); }, 60000))
+      << "the 10 MiB text did not make the round trip";
+  EXPECT_EQ(biggest, 10u * 1024 * 1024 + 2) << "the text as JSON, with its quotes";
+  EXPECT_TRUE(has(R"({"t":"surrogates","err":true})")) << "an unknown name that is not valid UTF-16";
+  EXPECT_FALSE(has(R"({"t":"never answered"})"));
+  // The page's state goes with it: a new page works as before.
+  ASSERT_TRUE(Load("/after"));
+  EXPECT_TRUE(RunUntil([&] { return has(R"({"t":"after"})"); }, 10000));
 }
 
 TEST_F(CefControlTest, DeveloperToolsOpenInTheirOwnWindowOnceTheBrowserExists) {
