@@ -151,6 +151,14 @@ void CefControl::OnPaint(RefPtr<engine::Browser>, engine::PaintElementType type,
   Invalidate();
 }
 
+void CefControl::OnAfterCreated(RefPtr<engine::Browser> browser) {
+  if (browser_handler) {
+    const ui::UiRect& pos = GetPos();
+    browser_handler->StoreViewRect(BrowserHandler::ViewRect{pos.left, pos.top, pos.right, pos.bottom});
+  }
+  CefControlBase::OnAfterCreated(browser);
+}
+
 void CefControl::OnPopupShow(RefPtr<engine::Browser> browser, bool show) {
   if (show)
     return;  // the place comes with OnPopupSize

@@ -85,6 +85,9 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
                const std::vector<engine::Rect>& dirty_rects, const void* buffer, int width, int height) override;
   void OnPopupShow(RefPtr<engine::Browser> browser, bool show) override;
   void OnPopupSize(RefPtr<engine::Browser> browser, const engine::Rect& rect) override;
+  // The engine sized the view when it made it, before the control was laid
+  // out: it hears the control's size again once the browser exists.
+  void OnAfterCreated(RefPtr<engine::Browser> browser) override;
 
   // ---- ui::IUIMessageFilter: the host window's input (osr_input.cc) -------------
   ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;

@@ -743,7 +743,9 @@ void WebKitBrowser::SendMouseWheelEvent(const MouseEvent& mouse, int delta_x, in
   event->scroll.time = GDK_CURRENT_TIME;
   event->scroll.x = mouse.x;
   event->scroll.y = mouse.y;
-  event->scroll.state = ToGdkModifiers(mouse.modifiers);
+  // The deltas say the direction already; WebKit would turn a Shift-held
+  // scroll into the other axis once more.
+  event->scroll.state = ToGdkModifiers(mouse.modifiers) & ~GDK_SHIFT_MASK;
   event->scroll.direction = GDK_SCROLL_SMOOTH;
   // One notch (120) scrolls one step; positive deltas move up or left.
   event->scroll.delta_x = -delta_x / 120.0;
