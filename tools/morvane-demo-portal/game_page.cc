@@ -139,7 +139,7 @@ void AddGamePages(DemoPortal* portal) {
         "<a class='btn' id='kefu' href='" + HtmlEscape(portal->SiteUrl(Site::kPortal, "/kefu/")) + "'>客服</a>"
         "<a class='btn' id='forum' target='_blank' href='" + HtmlEscape(portal->SiteUrl(Site::kGame, "/wd/forum")) +
         "'>论坛</a><span id='status'></span></div>"
-        "<canvas id='world'></canvas>" + kGameScript;
+        "<canvas id='world'></canvas>" + FlashBannerHtml(*portal) + kGameScript;
     out->body = Page("Morvane · " + server + " 区", kGameStyle, body);
   });
 }

@@ -105,6 +105,7 @@ DemoPortal::DemoPortal(PortalHosts hosts, std::string title_code_page)
     : hosts_(std::move(hosts)), title_code_page_(std::move(title_code_page)) {
   AddDemoPages(this);
   AddGamePages(this);
+  AddFlashPages(this);
 }
 
 DemoPortal::~DemoPortal() { Stop(); }

@@ -15,6 +15,7 @@
 // Every request is recorded (requests()), so tests can see what reached the
 // server and what did not.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,14 @@ class DemoPortal {
 // The demo's pages (pages.cc) and game (game_page.cc); the constructor adds both.
 void AddDemoPages(DemoPortal* portal);
 void AddGamePages(DemoPortal* portal);
+// The game's Flash banner (flash_banner.cc): a generated SWF on the game site
+// and the <embed> markup that shows it at the game page's top-right corner.
+constexpr char kFlashBannerPath[] = "/wd/swf/banner.swf";
+constexpr int kFlashBannerWidth = 200, kFlashBannerHeight = 120;
+constexpr uint32_t kFlashBannerStage = 0x7A1F1F, kFlashBannerGold = 0xF5C86B;
+void AddFlashPages(DemoPortal* portal);
+std::string FlashBannerHtml(const DemoPortal& portal);
+
 // A complete HTML document with the demo's look and the bridge helper script.
 std::string Page(const std::string& title, const std::string& head_extra, const std::string& body);
 

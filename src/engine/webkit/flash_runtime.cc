@@ -311,6 +311,9 @@ void FlashRuntime::Serve(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
   webkit_uri_scheme_response_set_content_type(response, ContentType(name));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers replace the response's own, so they carry the type too: the
+  // loader re-wraps the response and streaming compilation checks its type.
+  soup_message_headers_append(headers, "Content-Type", ContentType(name));
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);

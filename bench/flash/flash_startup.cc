@@ -1,0 +1,263 @@
+// Times Flash content the way a player meets it: the page host (the client's
+// start-up with one browser window) loads a page with a movie from a server
+// here on 127.0.0.1, and the screen is read until the movie's colours show.
+// Reports, per start of the host in the same folder (so the second and later
+// starts find the caches the first one left): the seconds from the page's load
+// end to the movie's first frame on screen, and the proportional set size
+// (PSS) of the host and every process under it once the movie shows, or 10 s
+// after load end with plug-in content blocked.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/flash_startup [--runs 5] [--block-plugins]
+//       [--renderer webgl|wgpu-webgl|canvas]
+//
+// --renderer makes the page ask the runtime for one renderer (its default
+// order otherwise) to see what renderer start-up costs.
+//
+// Environment variables of the run (JSC_*, WEBKIT_*) reach the engine's processes.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "swf_writer.h"
+
+namespace {
+
+constexpr uint32_t kStage = 0x2040A0;
+constexpr uint32_t kShape = 0xFFD020;
+
+std::string renderer;
+
+void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
+  static const std::string movie = [] {
+    swf::Movie m;
+    m.width = 320;
+    m.height = 240;
+    m.background = kStage;
+    m.shapes.push_back({40, 30, 100, 80, kShape});
+    m.frames.push_back({{1, 1, 0, 0}});
+    return swf::WriteMovie(m);
+  }();
+  static const std::string page =
+      "<!DOCTYPE html><html><body style='margin:0;background:#fff'>" +
+      (renderer.empty() ? std::string()
+                        : "<script>if (window.RufflePlayer) RufflePlayer.config.preferredRenderer = '" + renderer +
+                              "';</script>") +
+      "<embed src='/movie.swf' type='application/x-shockwave-flash' width='320' height='240'></body></html>";
+  const bool swf = std::strcmp(path, "/movie.swf") == 0;
+  const std::string& body = swf ? movie : page;
+  soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(msg, swf ? "application/x-shockwave-flash" : "text/html", SOUP_MEMORY_COPY,
+                                   body.data(), body.size());
+}
+
+void Pump(int milliseconds) {
+  const gint64 end = g_get_monotonic_time() + milliseconds * 1000;
+  do {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  } while (g_get_monotonic_time() < end);
+}
+
+bool Near(const guchar* p, uint32_t rgb) {
+  return std::abs(p[0] - static_cast<int>((rgb >> 16) & 0xFF)) <= 8 &&
+         std::abs(p[1] - static_cast<int>((rgb >> 8) & 0xFF)) <= 8 && std::abs(p[2] - static_cast<int>(rgb & 0xFF)) <= 8;
+}
+
+// Whether the movie's stage and shape show at the screen's top-left corner.
+bool MovieShown(const std::string& shot) {
+  gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
+                   const_cast<gchar*>("-crop"), const_cast<gchar*>("320x240+0+0"),
+                   const_cast<gchar*>(shot.c_str()), nullptr};
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status, nullptr))
+    return false;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+  if (!pixbuf)
+    return false;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+  const bool shown = gdk_pixbuf_get_width(pixbuf) >= 320 && Near(data + 200 * stride + 300 * channels, kStage) &&
+                     Near(data + 70 * stride + 90 * channels, kShape);
+  g_object_unref(pixbuf);
+  return shown;
+}
+
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  std::istringstream rest(text.substr(close + 2));
+  std::string state;
+  int parent = -1;
+  rest >> state >> parent;
+  return parent;
+}
+
+// PSS in KiB of a process and all processes under it.
+long TreePss(int root) {
+  std::vector<int> tree = {root};
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  std::vector<std::pair<int, int>> links;
+  for (const char* name = proc ? g_dir_read_name(proc) : nullptr; name; name = g_dir_read_name(proc)) {
+    if (std::all_of(name, name + std::strlen(name), ::isdigit))
+      links.push_back({std::atoi(name), ParentOf(std::atoi(name))});
+  }
+  if (proc)
+    g_dir_close(proc);
+  for (size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : links) {
+      if (parent == tree[i])
+        tree.push_back(pid);
+    }
+  }
+  long total = 0;
+  for (int pid : tree) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    std::string unit;
+    while (rollup >> key) {
+      if (key == "Pss:") {
+        rollup >> value >> unit;
+        total += value;
+        break;
+      }
+      std::getline(rollup, unit);
+    }
+  }
+  return total;
+}
+
+struct RunResult {
+  double first_frame = -1;  // seconds from load end; -1: never
+  long pss_kib = 0;
+};
+
+RunResult RunOnce(const std::string& host, const std::string& dir, const std::string& url, bool block) {
+  std::vector<std::string> args = {host, url, "--seconds", "120"};
+  if (block)
+    args.push_back("--block-plugins");
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  gint out_fd = -1;
+  RunResult result;
+  if (!g_spawn_async_with_pipes(dir.c_str(), argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                nullptr, &out_fd, nullptr, nullptr))
+    return result;
+  GIOChannel* out = g_io_channel_unix_new(out_fd);
+  g_io_channel_set_close_on_unref(out, TRUE);
+  g_io_channel_set_flags(out, G_IO_FLAG_NONBLOCK, nullptr);
+  gint64 load_end = 0;
+  const gint64 give_up = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+  while (!load_end && g_get_monotonic_time() < give_up) {
+    gchar* line = nullptr;
+    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+      if (g_str_has_prefix(line, "load end"))
+        load_end = g_get_monotonic_time();
+      g_free(line);
+    }
+    Pump(2);
+  }
+  const std::string shot = dir + "/shot.png";
+  if (block) {
+    Pump(10000);
+  } else {
+    while (load_end && g_get_monotonic_time() < give_up) {
+      if (MovieShown(shot)) {
+        result.first_frame = static_cast<double>(g_get_monotonic_time() - load_end) / G_USEC_PER_SEC;
+        break;
+      }
+      Pump(20);
+    }
+    Pump(1000);
+  }
+  result.pss_kib = TreePss(pid);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  g_spawn_close_pid(pid);
+  g_io_channel_unref(out);
+  return result;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  bool block = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--block-plugins") == 0)
+      block = true;
+    else if (std::strcmp(argv[i], "--renderer") == 0 && i + 1 < argc)
+      renderer = argv[++i];
+  }
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(server, nullptr, Serve, nullptr, nullptr);
+  soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+  GSList* uris = soup_server_get_uris(server);
+  char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+  const std::string url = std::string(base) + "page";
+  g_free(base);
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  // A folder like the runnable tree: the host as "morvane", cef/ and plugins/ beside it.
+  gchar* made = g_dir_make_tmp("morvane-flash-bench-XXXXXX", nullptr);
+  const std::string dir = made;
+  g_free(made);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(FLASH_PAGE_HOST, &contents, &length, nullptr))
+    return 1;
+  const std::string host = dir + "/morvane";
+  g_file_set_contents(host.c_str(), contents, static_cast<gssize>(length), nullptr);
+  g_free(contents);
+  g_chmod(host.c_str(), 0755);
+  g_mkdir((dir + "/plugins").c_str(), 0755);
+  if (symlink(MORVANE_DIST_DIR "/cef", (dir + "/cef").c_str()) != 0 ||
+      symlink(MORVANE_DIST_DIR "/plugins/pepflashplayer32_29_0_0_171",
+              (dir + "/plugins/pepflashplayer32_29_0_0_171").c_str()) != 0)
+    return 1;
+
+  std::vector<double> later;
+  for (int run = 1; run <= runs + 1; ++run) {
+    const RunResult r = RunOnce(host, dir, url, block);
+    std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB\n", run,
+                run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0);
+    std::fflush(stdout);
+    if (run > 1)
+      later.push_back(r.first_frame);
+  }
+  std::printf("median of starts 2..%d: %.2f s\n", runs + 1, Median(later));
+  const std::string cleanup = "rm -rf '" + dir + "'";
+  if (std::system(cleanup.c_str()) != 0)
+    return 1;
+  soup_server_disconnect(server);
+  g_object_unref(server);
+  return 0;
+}
