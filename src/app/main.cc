@@ -3,6 +3,7 @@
 // browser process runs the user interface; the exit code is always 0.
 
 #include "app/main_thread.h"
+#include "app/settings.h"
 #include "base/file_util.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/app.h"
@@ -24,8 +25,11 @@ int main() {
     return 0;
 
   engine::Settings settings;
-  const std::u16string cache_dir = base::GetExecutableDirectory() + u"cef_temp/";
-  if (!manager->StartEngine(cache_dir, settings, false))
+  const std::u16string dir = base::GetExecutableDirectory();
+  const std::u16string cache_dir = dir + u"cef_temp/";
+  // Off-screen rendering is the player's choice ([client] offscreen=1), off by default.
+  const bool offscreen = app::ReadClientSettings(dir + u"config.ini").offscreen;
+  if (!manager->StartEngine(cache_dir, settings, offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
 
   {

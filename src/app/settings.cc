@@ -120,6 +120,15 @@ ClientSettings ReadClientSettings(const std::u16string& config_path) {
                                   field + u".");
     }
   }
+  // "offscreen": 1 on, 0 or absent off; anything else is off with a message.
+  const std::u16string offscreen =
+      base::GetPrivateProfileString(u"client", u"offscreen", kMissing, config_path, kProbeBuffer);
+  if (offscreen == u"1") {
+    settings.offscreen = true;
+  } else if (offscreen != kMissing && offscreen != u"0") {
+    settings.messages.push_back(u"[client] offscreen is not 0 or 1 (\"" + offscreen.substr(0, 64) +
+                                u"\"); using 0.");
+  }
   if (missing == std::size(kClientSettings)) {
     settings.messages.push_back(u"config.ini has no [client] settings; the portal is the demo portal on " +
                                 settings.portal_host + u".");

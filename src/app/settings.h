@@ -7,6 +7,8 @@
 //             pay_host             host[:port] of the payment pages
 //             game_host            host[:port] of the game site (game page under /wd/)
 //             title_code_page      code page of the game title in game URLs
+//             offscreen            1: browsers render off-screen into their
+//                                  controls; 0 or absent: as child windows
 //
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
@@ -36,6 +38,8 @@ struct ClientSettings {
   std::u16string pay_host = kDefaultPayHost;
   std::u16string game_host = kDefaultGameHost;
   std::u16string title_code_page = kDefaultTitleCodePage;
+  // Browsers render off-screen (the whole run); "offscreen" is 1.
+  bool offscreen = false;
   // One line per setting that was replaced by its default, for the user.
   std::vector<std::u16string> messages;
 };
