@@ -1,0 +1,311 @@
+// The off-screen browser control's frame path.
+//   BM_Memcpy1080p          a plain memcpy of a 1920 x 1080 BGRA frame (the yardstick)
+//   BM_FrameHandOver1080p   the engine's frame callback (BrowserHandler::OnPaint) →
+//                           the posted delegate call (CefControl::OnPaint copies it
+//                           into its surface) → the control painted into a
+//                           1920 x 1080 window surface (cairo image surface)
+//   BM_CanvasAnimation720p  the real engine: a page animating a full-window canvas
+//                           with requestAnimationFrame in a 1280 x 720 kit window;
+//                           counters give the page's frames, the frames the control
+//                           got and the window's painted frames per second
+// Run (Release build):
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build-release/bench/bench_osr
+//     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/message_loop.h"
+#include "base/string_util.h"
+#include "base/thread_manager.h"
+#include "browser/controls/cef_control.h"
+#include "browser/runtime/cef_manager.h"
+#include "engine/runtime.h"
+#include "skin/global_manager.h"
+#include "ui/gtk/window_impl_base.h"
+#include "ui/render_context_cairo.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+
+std::vector<uint8_t> TestFrame() {
+  std::vector<uint8_t> frame(kFrameBytes);
+  for (size_t i = 0; i < frame.size(); ++i)
+    frame[i] = static_cast<uint8_t>(i * 7);
+  return frame;
+}
+
+void BM_Memcpy1080p(benchmark::State& state) {
+  std::vector<uint8_t> src = TestFrame();
+  std::vector<uint8_t> dst(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), kFrameBytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+}
+BENCHMARK(BM_Memcpy1080p)->Unit(benchmark::kMicrosecond);
+
+// ---- hand-over without the engine: a runtime and a browser that do nothing ------
+
+class QuietRuntime : public engine::Runtime {
+ public:
+  int ExecuteProcess(const engine::MainArgs&, engine::RefPtr<engine::App>) override { return -1; }
+  bool Initialize(const engine::MainArgs&, const engine::Settings&, engine::RefPtr<engine::App>) override {
+    return true;
+  }
+  void Shutdown() override {}
+  bool PostTask(engine::ThreadId, engine::Closure task) override {
+    task();
+    return true;
+  }
+  bool PostDelayedTask(engine::ThreadId, engine::Closure task, int64_t) override { return PostTask({}, task); }
+  bool CurrentlyOn(engine::ThreadId) override { return true; }
+  bool CreateBrowser(const engine::WindowInfo&, engine::RefPtr<engine::Client>, const engine::String&,
+                     const engine::BrowserSettings&, engine::RefPtr<engine::RequestContext>) override {
+    return true;
+  }
+  engine::RefPtr<engine::RequestContext> GetGlobalRequestContext() override { return nullptr; }
+  engine::RefPtr<engine::CookieManager> GetGlobalCookieManager() override { return nullptr; }
+  bool IsWindow(engine::WindowHandle) override { return false; }
+  bool GetRootWindowRect(engine::WindowHandle, engine::Rect*) override { return false; }
+  bool GetClientRect(engine::WindowHandle, engine::Rect*) override { return false; }
+  bool ClientToScreen(engine::WindowHandle, engine::Point*) override { return false; }
+  void SetWindowCursor(engine::WindowHandle, engine::CursorHandle, engine::CursorType) override {}
+};
+
+class QuietBrowser : public engine::Browser,
+                     public engine::BrowserHost,
+                     public std::enable_shared_from_this<QuietBrowser> {
+ public:
+  engine::RefPtr<engine::BrowserHost> GetHost() override { return shared_from_this(); }
+  int GetIdentifier() const override { return 1; }
+  bool IsSame(const engine::RefPtr<engine::Browser>& that) const override { return that.get() == this; }
+  engine::RefPtr<engine::Frame> GetMainFrame() override { return nullptr; }
+  engine::RefPtr<engine::Frame> GetFrame(int64_t) override { return nullptr; }
+  std::vector<int64_t> GetFrameIdentifiers() override { return {}; }
+  bool CanGoBack() const override { return false; }
+  bool CanGoForward() const override { return false; }
+  void GoBack() override {}
+  void GoForward() override {}
+  bool IsLoading() const override { return false; }
+  void Reload() override {}
+  void StopLoad() override {}
+  engine::RefPtr<engine::Browser> GetBrowser() override { return shared_from_this(); }
+  engine::RefPtr<engine::Client> GetClient() override { return nullptr; }
+  engine::RefPtr<engine::RequestContext> GetRequestContext() override { return nullptr; }
+  engine::WindowHandle GetWindowHandle() override { return nullptr; }
+  bool IsWindowRenderingDisabled() override { return true; }
+  void CloseBrowser(bool) override {}
+  void SetAudioMuted(bool) override {}
+  bool IsAudioMuted() override { return false; }
+  void SetFocus(bool) override {}
+  void WasHidden(bool) override {}
+  void WasResized() override {}
+  void Invalidate(engine::PaintElementType) override {}
+  void ShowDevTools(const engine::WindowInfo&, engine::RefPtr<engine::Client>, const engine::BrowserSettings&,
+                    const engine::Point&) override {}
+  void CloseDevTools() override {}
+  bool HasDevTools() override { return false; }
+  void SendKeyEvent(const engine::KeyEvent&) override {}
+  void SendMouseClickEvent(const engine::MouseEvent&, engine::MouseButtonType, bool, int) override {}
+  void SendMouseMoveEvent(const engine::MouseEvent&, bool) override {}
+  void SendMouseWheelEvent(const engine::MouseEvent&, int, int) override {}
+  void SendFocusEvent(bool) override {}
+  void SendCaptureLostEvent() override {}
+};
+
+base::MessageLoop& Loop() {
+  static base::MessageLoop* loop = [] {
+    auto* l = new base::MessageLoop(base::MessageLoop::Type::kUI);
+    base::ThreadManager::RegisterThread(base::kThreadUI);
+    return l;
+  }();
+  return *loop;
+}
+
+// Runs the UI tasks posted so far.
+void RunPosted() {
+  base::ThreadManager::PostTask(base::kThreadUI, [] { Loop().Quit(0); });
+  Loop().Run();
+}
+
+void BM_FrameHandOver1080p(benchmark::State& state) {
+  Loop();
+  QuietRuntime runtime;
+  engine::SetRuntime(&runtime);
+  {
+    ui::Window window;
+    auto* control = new comp::CefControl();
+    window.AttachRoot(control);
+    control->SetPos({0, 0, kWidth, kHeight});
+    auto browser = std::make_shared<QuietBrowser>();
+    auto handler = control->GetHandler()->shared_from_this();
+    handler->OnAfterCreated(browser);
+    RunPosted();
+
+    ui::CairoSurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    ui::CairoPtr cr(cairo_create(target.get()));
+    ui::CairoRenderContext ctx(cr.get(), u"");
+    std::vector<uint8_t> frame = TestFrame();
+    const std::vector<engine::Rect> dirty{{0, 0, kWidth, kHeight}};
+    for (auto _ : state) {
+      frame[0]++;  // a new frame every time
+      handler->OnPaint(browser, engine::PaintElementType::kView, dirty, frame.data(), kWidth, kHeight);
+      RunPosted();
+      control->Paint(ctx, {0, 0, kWidth, kHeight});
+      cairo_surface_flush(target.get());
+      benchmark::ClobberMemory();
+    }
+    if (cairo_image_surface_get_data(target.get())[0] != frame[0])
+      state.SkipWithError("the window surface does not hold the frame");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+    window.AttachRoot(nullptr);
+  }
+  comp::CefManager::Instance()->open_browser_count = 0;
+  engine::SetRuntime(nullptr);
+}
+BENCHMARK(BM_FrameHandOver1080p)->Unit(benchmark::kMicrosecond);
+
+// ---- the real engine: a page animating a full-window canvas ----------------------
+
+constexpr char kCanvasPage[] = R"HTML(<html><body style="margin:0;overflow:hidden">
+<canvas id="c" width="1280" height="720"></canvas><script>
+var c = document.getElementById('c').getContext('2d');
+var frames = 0, start = 0;
+function step(t) {
+  if (!start) start = t;
+  frames++;
+  c.fillStyle = 'hsl(' + (frames * 7 % 360) + ',80%,50%)';
+  c.fillRect(0, 0, 1280, 720);
+  c.fillStyle = '#fff';
+  c.fillRect((frames * 13) % 1280, 300, 40, 120);
+  document.title = 'frames ' + frames;
+  requestAnimationFrame(step);
+}
+requestAnimationFrame(step);
+</script></body></html>)HTML";
+
+constexpr char kCanvasDocument[] = R"XML(<Window size="1280,720" shadowattached="false">
+  <VBox><CefControl name="cef_control"/></VBox></Window>)XML";
+
+// Counts the frames the control is handed.
+class CountingControl : public comp::CefControl {
+ public:
+  void OnPaint(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+               const std::vector<engine::Rect>& dirty, const void* buffer, int width, int height) override {
+    ++frames;
+    comp::CefControl::OnPaint(browser, type, dirty, buffer, width, height);
+  }
+  int64_t frames = 0;
+};
+
+class CanvasWindow : public ui::WindowImplBase {
+ public:
+  std::u16string GetSkinFile() override { return base::UTF8ToUTF16(kCanvasDocument); }
+  ui::Control* CreateControl(const std::u16string& name) override {
+    if (name != u"CefControl")
+      return nullptr;
+    return comp::CefManager::Instance()->IsOffscreenRendering() ? new CountingControl() : comp::CreateCefControl(name);
+  }
+};
+
+bool Pump(const std::function<bool()>& done, int seconds) {
+  const gint64 end = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > end)
+      return false;
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  return true;
+}
+
+void BM_CanvasAnimation720p(benchmark::State& state) {
+  Loop();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  ui::GlobalManager::Startup(u"" MORVANE_SOURCE_DIR "/resources/", u"themes/default", u"lang/zh_CN");
+  static bool started = [] {
+    static engine::Settings settings;
+    settings.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
+    gchar* dir = g_dir_make_tmp("morvane-bench-osr-XXXXXX", nullptr);
+    const std::string cache = std::string(dir) + "/cef_temp/";
+    g_free(dir);
+    // MORVANE_BENCH_WINDOWED=1: the same page in the windowed control, for
+    // what the engine reaches on this machine without the off-screen path.
+    const bool windowed = g_getenv("MORVANE_BENCH_WINDOWED") != nullptr;
+    return comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache), settings, !windowed);
+  }();
+  if (!started) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(
+      server, nullptr,
+      [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+        soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kCanvasPage, sizeof(kCanvasPage) - 1);
+      },
+      nullptr, nullptr);
+  soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+  GSList* uris = soup_server_get_uris(server);
+  char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+  const std::string url = std::string(base) + "canvas";
+  g_free(base);
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  auto* window = new CanvasWindow;
+  ui::WindowHandle handle = window->Create(nullptr, u"bench", ui::WS_CAPTION, 0, false);
+  window->CenterWindow();
+  window->ShowWindow(true, true);
+  auto* cef = static_cast<comp::CefControlBase*>(window->FindControl(u"cef_control"));
+  auto* control = dynamic_cast<CountingControl*>(cef);
+  int64_t page_frames = 0;
+  cef->SetTitleChangeCallback([&](const std::u16string& title) {
+    if (title.rfind(u"frames ", 0) == 0)
+      page_frames = std::stoll(base::UTF16ToUTF8(title.substr(7)));
+  });
+  cef->LoadURL(base::UTF8ToUTF16(url));
+  if (!Pump([&] { return page_frames > 30; }, 30)) {
+    state.SkipWithError("the page did not animate");
+  } else {
+    constexpr int kSeconds = 5;
+    for (auto _ : state) {
+      const int64_t page0 = page_frames, control0 = control ? control->frames : 0;
+      const uint64_t paint0 = window->GetPaintCount();
+      const gint64 t0 = g_get_monotonic_time();
+      Pump([] { return false; }, kSeconds);
+      const double seconds = static_cast<double>(g_get_monotonic_time() - t0) / G_USEC_PER_SEC;
+      state.SetIterationTime(seconds);
+      state.counters["page_fps"] = static_cast<double>(page_frames - page0) / seconds;
+      if (control)
+        state.counters["control_fps"] = static_cast<double>(control->frames - control0) / seconds;
+      state.counters["window_fps"] = static_cast<double>(window->GetPaintCount() - paint0) / seconds;
+    }
+  }
+  window->Close(0);
+  Pump([&] { return !ui::WindowImplBase::FromHandle(handle); }, 10);
+  Pump([] { return comp::CefManager::Instance()->open_browser_count == 0; }, 10);
+  soup_server_disconnect(server);
+  g_object_unref(server);
+}
+BENCHMARK(BM_CanvasAnimation720p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
