@@ -9,7 +9,8 @@
 // Raw: the view sends a user message to the web process, which sends it back
 // as it came; the next one leaves when the answer arrives. Both carry the same
 // payload (a JSON string of 16 B, 1 KiB and 64 KiB). Prints p50 and p99 of
-// each in microseconds and the ratio of the p50s.
+// each in microseconds, the ratio of the p50s, and the part of a bridge round
+// trip spent in the browser process (message in to answer sent).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -55,6 +56,18 @@ class HostWindow : public ui::Window {
 
  private:
   GtkWidget* fixed_;
+};
+
+// Notes when each call reaches the browser process, before the bridge posts
+// it to the native function.
+class TimedControl : public comp::CefNativeControl {
+ public:
+  bool OnCallCppFunction(const engine::String& name, const engine::String& params, int id,
+                         engine::RefPtr<engine::Browser> browser) override {
+    received = g_get_monotonic_time();
+    return comp::CefNativeControl::OnCallCppFunction(name, params, id, browser);
+  }
+  gint64 received = 0;
 };
 
 bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
@@ -146,7 +159,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), fixed);
   gtk_widget_show_all(window);
   HostWindow host(fixed);
-  auto* control = new comp::CefNativeControl();
+  auto* control = new TimedControl();
   control->SetFixedWidth(400);
   control->SetFixedHeight(300);
   host.AttachRoot(control);
@@ -156,12 +169,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<gint64> arrivals;
+  std::vector<gint64> browser_side;  // message in -> answer sent
   bool done = false;
   control->RegisterNativeFunction(
       u"Echo",
       [&](const std::string& params, comp::ReplyCallback reply) {
         arrivals.push_back(g_get_monotonic_time());
         reply(false, params);
+        browser_side.push_back(g_get_monotonic_time() - control->received);
       },
       false);
   control->RegisterNativeFunction(
@@ -176,8 +191,8 @@ int main(int argc, char** argv) {
   auto browser = control->GetHandler()->CurrentBrowser();
   WebKitWebView* view = static_cast<engine::webkit::WebKitBrowser*>(browser.get())->view();
 
-  std::printf("%-8s %12s %12s %12s %12s %8s\n", "payload", "bridge p50", "bridge p99", "raw p50", "raw p99",
-              "ratio");
+  std::printf("%-8s %12s %12s %12s %12s %8s %14s\n", "payload", "bridge p50", "bridge p99", "raw p50", "raw p99",
+              "ratio", "browser p50");
   for (size_t size : {16, 1024, 64 * 1024}) {
     const std::string text = Payload(size);
     // Raw echo first: the same text in a one-string message.
@@ -187,14 +202,17 @@ int main(int argc, char** argv) {
     g_variant_unref(echo.parameters);
     // Then the bridge: the page's calls, each answered at once.
     arrivals.clear();
+    browser_side.clear();
     done = false;
     const std::string start = "{\"calls\":" + std::to_string(calls) + ",\"text\":" + text + "}";
     control->CallPageFunction(u"Start", start, nullptr);
     RunUntil([&] { return done; }, 300);
     const Stats bridge = Summarize(arrivals);
     const Stats raw = Summarize(echo.arrivals);
-    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f\n", size, bridge.p50, bridge.p99, raw.p50, raw.p99,
-                raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0);
+    std::sort(browser_side.begin(), browser_side.end());
+    const double browser_p50 = browser_side.empty() ? 0.0 : static_cast<double>(browser_side[browser_side.size() / 2]);
+    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus\n", size, bridge.p50, bridge.p99, raw.p50,
+                raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50);
     std::fflush(stdout);
   }
   host.AttachRoot(nullptr);

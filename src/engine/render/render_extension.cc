@@ -10,6 +10,8 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@ std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
 
 constexpr char kMainFrameMessage[] = "engine.main-frame";
+constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
 // A message the web process sends straight back (for measuring the channel).
 constexpr char kEchoMessage[] = "engine.echo";
 
@@ -430,6 +433,11 @@ RenderRuntime* TheRuntime() {
 }
 
 void InitializeExtension(WebKitWebExtension* extension) {
+  // Bridge messages of up to a few MiB come and go many times a second: keep
+  // their memory in the heap instead of mapping and trimming it each time
+  // (page faults and TLB flushes cost more than the copies themselves).
+  mallopt(M_MMAP_THRESHOLD, kKeptHeapBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
   SetRuntime(TheRuntime());
   InstallScriptEngine(FindContext);
   TheApp() = CreateRenderProcessApp();
