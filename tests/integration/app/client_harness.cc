@@ -1,0 +1,339 @@
+#include "client_harness.h"
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace test {
+namespace {
+
+int FreeLoopbackPort() {
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any_port = g_inet_socket_address_new(loopback, 0);
+  int port = 0;
+  if (socket && g_socket_bind(socket, any_port, TRUE, nullptr)) {
+    if (GSocketAddress* bound = g_socket_get_local_address(socket, nullptr)) {
+      port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+      g_object_unref(bound);
+    }
+  }
+  g_object_unref(any_port);
+  g_object_unref(loopback);
+  if (socket)
+    g_object_unref(socket);
+  return port;
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+int ReadIntAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
+}
+
+// "^x$" is exactly x, "^x" starts with x, anything else is a substring. Done
+// here, in UTF-8, rather than by xdotool's regular expressions, which do not
+// see multi-byte titles as text.
+bool TitleMatches(const std::string& title, std::string pattern) {
+  const bool anchored_start = !pattern.empty() && pattern.front() == '^';
+  if (anchored_start)
+    pattern.erase(0, 1);
+  const bool anchored_end = !pattern.empty() && pattern.back() == '$';
+  if (anchored_end)
+    pattern.pop_back();
+  if (anchored_start && anchored_end)
+    return title == pattern;
+  if (anchored_start)
+    return title.rfind(pattern, 0) == 0;
+  return title.find(pattern) != std::string::npos;
+}
+
+}  // namespace
+
+ClientHarness::ClientHarness() {
+  config_ =
+      "[mrvn]\nuid=10001\nfilename=demo\n"
+      "[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\ntitle_code_page=GBK\n";
+  gchar* dir = g_dir_make_tmp("morvane-client-XXXXXX", nullptr);
+  dir_ = dir ? dir : "";
+  g_free(dir);
+}
+
+ClientHarness::~ClientHarness() {
+  if (pid_ && !exited_) {
+    kill(pid_, SIGKILL);
+    WaitForExit(5000);
+  }
+  if (child_watch_)
+    g_source_remove(child_watch_);
+  if (pid_)
+    g_spawn_close_pid(pid_);
+  portal_.reset();
+  if (!dir_.empty() && !std::getenv("MORVANE_KEEP_TEST_DIR"))
+    Run({"rm", "-rf", dir_});
+}
+
+std::string ClientHarness::Run(const std::vector<std::string>& argv, int* status) {
+  std::vector<char*> raw;
+  for (const std::string& a : argv)
+    raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
+  gchar* out = nullptr;
+  gint wait_status = 0;
+  g_spawn_sync(nullptr, raw.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out,
+               nullptr, &wait_status, nullptr);
+  if (status)
+    *status = wait_status;
+  std::string result = out ? out : "";
+  g_free(out);
+  return result;
+}
+
+bool ClientHarness::Start() {
+  if (dir_.empty()) {
+    ADD_FAILURE() << "no temporary directory";
+    return false;
+  }
+  hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  portal_ = std::make_unique<demo::DemoPortal>(hosts_);
+  std::string error;
+  if (!portal_->Start(&error)) {
+    ADD_FAILURE() << "portal: " << error;
+    return false;
+  }
+
+  // The client's directory: its own copy of the executable (it finds its
+  // folder from its own file), the resource tree and the engine folder linked.
+  int status = 0;
+  Run({"cp", MORVANE_CLIENT, dir_ + "/morvane"}, &status);
+  if (status != 0) {
+    ADD_FAILURE() << "cannot copy the client";
+    return false;
+  }
+  symlink(MORVANE_DIST_DIR "/resources", (dir_ + "/resources").c_str());
+  symlink(MORVANE_DIST_DIR "/cef", (dir_ + "/cef").c_str());
+  if (!config_.empty()) {
+    WriteFile(dir_ + "/config.ini", ReplaceAll(ReplaceAll(ReplaceAll(config_, "{portal}", hosts_.portal), "{pay}",
+                                                          hosts_.pay),
+                                               "{game}", hosts_.game));
+  }
+
+  // The desktop's default browser: a script that notes each URL.
+  g_mkdir_with_parents((dir_ + "/xdg/data/applications").c_str(), 0755);
+  g_mkdir_with_parents((dir_ + "/xdg/config").c_str(), 0755);
+  WriteFile(dir_ + "/fake-browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_ + "/opened.txt'\n");
+  g_chmod((dir_ + "/fake-browser.sh").c_str(), 0755);
+  WriteFile(dir_ + "/xdg/data/applications/fake-browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + dir_ +
+                "/fake-browser.sh %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
+  WriteFile(dir_ + "/xdg/config/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
+            "x-scheme-handler/https=fake-browser.desktop\n");
+
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);
+  env = g_environ_setenv(env, "XDG_DATA_HOME", (dir_ + "/xdg/data").c_str(), TRUE);
+  // System data stays visible (GSettings schemas); the user file decides the browser.
+  env = g_environ_setenv(env, "XDG_DATA_DIRS", (dir_ + "/xdg/data:/usr/local/share:/usr/share").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (dir_ + "/xdg/config").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_DIRS", (dir_ + "/xdg/config").c_str(), TRUE);
+  env = g_environ_setenv(env, "GIO_USE_PORTALS", "0", TRUE);
+  const std::string exe = dir_ + "/morvane";
+  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  GError* spawn_error = nullptr;
+  // The client's own output goes to a log in its directory.
+  static std::string log;
+  log = dir_ + "/client.log";
+  const bool ok = g_spawn_async(
+      dir_.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
+      [](gpointer) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          dup2(fd, 1);
+          dup2(fd, 2);
+          close(fd);
+        }
+      },
+      nullptr, &pid_, &spawn_error);
+  g_strfreev(env);
+  if (!ok) {
+    ADD_FAILURE() << "cannot start the client: " << (spawn_error ? spawn_error->message : "?");
+    if (spawn_error)
+      g_error_free(spawn_error);
+    return false;
+  }
+  child_watch_ = g_child_watch_add(pid_, &ClientHarness::OnChildExit, this);
+  return true;
+}
+
+void ClientHarness::OnChildExit(GPid, gint status, gpointer self) {
+  auto* h = static_cast<ClientHarness*>(self);
+  h->exited_ = true;
+  h->child_watch_ = 0;
+  h->exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ClientHarness::Pump(int ms) {
+  const gint64 end = g_get_monotonic_time() + static_cast<gint64>(ms) * 1000;
+  while (g_get_monotonic_time() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(5000);
+  }
+}
+
+bool ClientHarness::WaitUntil(const std::function<bool()>& pred, int timeout_ms) {
+  const gint64 end = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
+  while (true) {
+    if (pred())
+      return true;
+    if (g_get_monotonic_time() >= end)
+      return false;
+    Pump(100);
+  }
+}
+
+std::vector<XWindow> ClientHarness::FindWindows(const std::string& title_pattern) {
+  std::vector<XWindow> result;
+  if (!pid_)
+    return result;
+  std::istringstream ids(Run({"xdotool", "search", "--pid", std::to_string(pid_), "--name", "."}));
+  std::string id;
+  while (ids >> id) {
+    std::string title = Run({"xdotool", "getwindowname", id});
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+      title.pop_back();
+    if (!TitleMatches(title, title_pattern))
+      continue;
+    const std::string info = Run({"xwininfo", "-id", id});
+    XWindow w;
+    w.id = id;
+    w.viewable = info.find("Map State: IsViewable") != std::string::npos;
+    if (!w.viewable)
+      continue;
+    w.x = ReadIntAfter(info, "Absolute upper-left X:");
+    w.y = ReadIntAfter(info, "Absolute upper-left Y:");
+    w.width = ReadIntAfter(info, "Width:");
+    w.height = ReadIntAfter(info, "Height:");
+    w.title = title;
+    result.push_back(w);
+  }
+  return result;
+}
+
+std::optional<XWindow> ClientHarness::FindWindow(const std::string& title_pattern) {
+  std::vector<XWindow> windows = FindWindows(title_pattern);
+  if (windows.empty())
+    return std::nullopt;
+  return windows.front();
+}
+
+std::optional<XWindow> ClientHarness::WaitForWindow(const std::string& title_pattern, int timeout_ms) {
+  std::optional<XWindow> found;
+  WaitUntil([&] { return (found = FindWindow(title_pattern)).has_value(); }, timeout_ms);
+  return found;
+}
+
+bool ClientHarness::WaitForNoWindow(const std::string& title_pattern, int timeout_ms) {
+  return WaitUntil([&] { return FindWindows(title_pattern).empty(); }, timeout_ms);
+}
+
+void ClientHarness::Click(int x, int y) {
+  Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+  Pump(150);  // the hot state first, as a real pointer gives
+  Run({"xdotool", "click", "1"});
+}
+
+void ClientHarness::MoveWindow(const XWindow& window, int x, int y) {
+  Run({"xdotool", "windowmove", window.id, std::to_string(x), std::to_string(y)});
+}
+
+std::string ClientHarness::Screenshot(const std::string& name) {
+  const std::string path = dir_ + "/" + name + ".png";
+  Run({"import", "-window", "root", path});
+  return path;
+}
+
+int ClientHarness::CountColours(const std::string& png, int x, int y, int width, int height) {
+  const std::string geometry =
+      std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  return std::atoi(Run({"convert", png, "-crop", geometry, "+repage", "-format", "%k", "info:"}).c_str());
+}
+
+std::vector<std::string> ClientHarness::Requests(const std::string& contains) {
+  std::vector<std::string> result;
+  for (const demo::Request& r : portal_->requests()) {
+    std::string line = std::string(demo::SiteName(r.site)) + " " + r.path + (r.query.empty() ? "" : "?" + r.query);
+    if (line.find(contains) != std::string::npos)
+      result.push_back(line);
+  }
+  return result;
+}
+
+std::vector<std::string> ClientHarness::OpenedInBrowser() {
+  std::vector<std::string> urls;
+  std::ifstream in(dir_ + "/opened.txt");
+  for (std::string line; std::getline(in, line);)
+    urls.push_back(line);
+  return urls;
+}
+
+int ClientHarness::WaitForExit(int timeout_ms) {
+  if (!WaitUntil([this] { return exited_; }, timeout_ms))
+    return -1;
+  return exit_status_;
+}
+
+std::vector<int> ClientHarness::Children() {
+  std::vector<int> children;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc)
+    return children;
+  while (const char* name = g_dir_read_name(proc)) {
+    const int pid = std::atoi(name);
+    if (pid <= 0)
+      continue;
+    std::ifstream stat(std::string("/proc/") + name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The parent id is the second field after the command's closing bracket.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == pid_)
+      children.push_back(pid);
+  }
+  g_dir_close(proc);
+  return children;
+}
+
+bool ClientHarness::ProcessAlive(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+}  // namespace test

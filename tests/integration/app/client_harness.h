@@ -1,0 +1,98 @@
+#pragma once
+// Runs the real client executable as a player does and watches it from
+// outside: a directory of its own (executable copied, resources and engine
+// folder linked, a config.ini written by the test), a demo portal on free
+// loopback ports served by this process, the desktop's browser replaced by a
+// script that writes the URLs it is asked to open to a file, and X windows
+// looked up by title with xdotool and xwininfo.
+//
+//   ClientHarness client;
+//   client.Start();                                   // portal + client
+//   auto launcher = client.WaitForWindow("^Morvane$");
+//   client.Click(launcher->x + 10, launcher->y + 10);
+//   EXPECT_EQ(client.WaitForExit(), 0);
+//
+// Every wait pumps the portal and ends with a failed expectation, never a hang.
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "portal.h"
+
+namespace test {
+
+struct XWindow {
+  std::string id;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+
+class ClientHarness {
+ public:
+  ClientHarness();
+  ~ClientHarness();
+
+  // The config.ini the client gets; "{portal}", "{pay}" and "{game}" become
+  // the portal's hosts. The default has identifiers and every host.
+  void SetConfig(std::string text) { config_ = std::move(text); }
+  // Starts the portal and the client. False (with a failure) when either cannot start.
+  bool Start();
+
+  demo::DemoPortal& portal() { return *portal_; }
+  const demo::PortalHosts& hosts() const { return hosts_; }
+  int pid() const { return pid_; }
+
+  // Runs the portal's loop for ms milliseconds.
+  void Pump(int ms);
+  // Pumps until pred is true or timeout_ms has passed; returns pred's last value.
+  bool WaitUntil(const std::function<bool()>& pred, int timeout_ms);
+
+  // Viewable windows of the client whose title matches: "^x$" exactly x, "^x"
+  // starting with x, anything else containing it.
+  std::vector<XWindow> FindWindows(const std::string& title_pattern);
+  std::optional<XWindow> FindWindow(const std::string& title_pattern);
+  std::optional<XWindow> WaitForWindow(const std::string& title_pattern, int timeout_ms = 20000);
+  bool WaitForNoWindow(const std::string& title_pattern, int timeout_ms = 20000);
+
+  void Click(int x, int y);
+  void MoveWindow(const XWindow& window, int x, int y);
+  // Screenshot of the whole screen into the test's directory; returns its path.
+  std::string Screenshot(const std::string& name);
+  // Distinct colours in a rectangle of a screenshot: a blank area has one or two.
+  int CountColours(const std::string& png, int x, int y, int width, int height);
+
+  // Requests that reached the portal, "site path?query", matching a substring.
+  std::vector<std::string> Requests(const std::string& contains);
+  // URLs handed to the desktop's browser, in order.
+  std::vector<std::string> OpenedInBrowser();
+
+  // Pumps until the client has exited; its exit code, or -1 on time-out or a signal.
+  int WaitForExit(int timeout_ms = 20000);
+  bool Exited() const { return exited_; }
+  // Process ids of the client's children (the engine's processes), now.
+  std::vector<int> Children();
+  static bool ProcessAlive(int pid);
+
+  const std::string& dir() const { return dir_; }
+
+ private:
+  static void OnChildExit(GPid pid, gint status, gpointer self);
+  std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
+
+  std::string dir_;
+  std::string config_;
+  demo::PortalHosts hosts_;
+  std::unique_ptr<demo::DemoPortal> portal_;
+  GPid pid_ = 0;
+  bool exited_ = false;
+  int exit_status_ = -1;
+  guint child_watch_ = 0;
+};
+
+}  // namespace test
