@@ -65,6 +65,8 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
                          const std::vector<String>& accept_filters, int selected_accept_filter,
                          RefPtr<engine::FileDialogCallback>)>;
   using OnDevToolAttachedStateChangeEvent = std::function<void(bool shown)>;
+  // The page's web process ended (crash, kill, out of memory); the view is blank until reloaded.
+  using OnRenderProcessTerminatedEvent = std::function<void(engine::TerminationStatus status)>;
 
   CefControlBase() = default;
   ~CefControlBase() override;
@@ -136,6 +138,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void SetDevToolsVisibleCallback(OnDevToolAttachedStateChangeEvent callback) {
     cb_devtool_visible_change = std::move(callback);
   }
+  void SetRenderProcessTerminatedCallback(OnRenderProcessTerminatedEvent callback) {
+    cb_render_process_terminated = std::move(callback);
+  }
 
   // ---- BrowserHandler::HandlerDelegate -------------------------------------------
   void OnPaint(RefPtr<engine::Browser>, engine::PaintElementType, const std::vector<engine::Rect>&, const void*, int,
@@ -168,7 +173,10 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   engine::ReturnValue OnBeforeResourceLoad(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame,
                                            RefPtr<engine::Request> request,
                                            RefPtr<engine::RequestCallback> callback) override;
-  void OnRenderProcessTerminated(RefPtr<engine::Browser>, engine::TerminationStatus) override {}
+  void OnRenderProcessTerminated(RefPtr<engine::Browser>, engine::TerminationStatus status) override {
+    if (cb_render_process_terminated)
+      cb_render_process_terminated(status);
+  }
   void OnBeforeDownload(RefPtr<engine::Browser> browser, RefPtr<engine::DownloadItem> download_item,
                         const String& suggested_name, RefPtr<engine::BeforeDownloadCallback> callback) override;
   void OnDownloadUpdated(RefPtr<engine::Browser> browser, RefPtr<engine::DownloadItem> download_item,
@@ -215,6 +223,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   OnDownloadUpdatedEvent cb_download_updated;
   OnFileDialogEvent cb_file_dialog;
   OnDevToolAttachedStateChangeEvent cb_devtool_visible_change;
+  OnRenderProcessTerminatedEvent cb_render_process_terminated;
 };
 
 // The control for the skin element "CefControl": the off-screen variant when
