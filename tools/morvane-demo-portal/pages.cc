@@ -125,6 +125,7 @@ void AddLoginPage(DemoPortal* portal) {
         "function enterGame(){var s=document.getElementById('server');"
         "location.href=s.options[s.selectedIndex].dataset.url;return false;}"
         "report('login-loaded', location.search);"
+        "window.addEventListener('load', function () { report('login-load-end', ''); });"
         "</script>";
     out->body = Page("Morvane 登录", kLoginStyle, body);
   };

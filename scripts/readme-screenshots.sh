@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots again: the launcher with the login page, and
+# the game window, from the real client on the demo portal under Xvfb.
+#
+#   scripts/readme-screenshots.sh [DIST]      (default build/dist; writes docs/*.png)
+#
+# Needs xvfb-run, xdotool, xwininfo and ImageMagick (scripts/setup.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+DIST="${1:-build/dist}"
+OUT=docs
+if [ -z "${MORVANE_IN_XVFB:-}" ]; then
+  MORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$DIST"
+fi
+WORK=$(mktemp -d /tmp/morvane-shots-XXXXXX)
+trap 'stop_portal; [ -n "${CLIENT_PID:-}" ] && kill "$CLIENT_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+. scripts/client-session.sh
+prepare_client
+start_portal
+mkdir -p "$OUT"
+
+MORVANE_NONINTERACTIVE=1 "$WORK/client/morvane" > "$WORK/client.log" 2>&1 &
+CLIENT_PID=$!
+launcher=$(wait_window "$CLIENT_PID" "Morvane") || { echo "no launcher" >&2; exit 1; }
+wait_log "login-load-end" 30 || { echo "the login page did not load" >&2; exit 1; }
+sleep 1.5  # let the page paint
+read -r x y w h < <(geometry "$launcher")
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/launcher.png"
+
+# "进入游戏" in the login page (fixed layout of the demo portal's 560x460 page).
+login=$(wait_window "$CLIENT_PID" "*") || true
+xdotool mousemove $((x + 415 + 280)) $((y + 135 + 290)) click 1
+game=$(wait_window "$CLIENT_PID" "Morvane-*" 20) || { echo "no game window" >&2; exit 1; }
+wait_log "game-loaded" 30 || { echo "the game page did not load" >&2; exit 1; }
+sleep 1.5
+read -r x y w h < <(geometry "$game")
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/game.png"
+echo "wrote $OUT/launcher.png and $OUT/game.png"
