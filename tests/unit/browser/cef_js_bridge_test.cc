@@ -32,7 +32,11 @@ class RenderBridgeTest : public ::testing::Test {
     Script().entered.clear();
   }
   void TearDown() override {
+    // Frames and their contexts hold each other: untie them.
+    browser->main_frame->context = nullptr;
+    browser->sub_frame->context = nullptr;
     Script().current = nullptr;
+    Script().handlers.clear();
     engine::SetScriptEngine(nullptr);
   }
 
