@@ -182,6 +182,14 @@ engine::ReturnValue CefControlBase::OnBeforeResourceLoad(RefPtr<engine::Browser>
   return cb_before_resource_load ? cb_before_resource_load(request, nullptr) : engine::ReturnValue::kContinue;
 }
 
+void CefControlBase::OnRenderProcessTerminated(RefPtr<engine::Browser>, engine::TerminationStatus status) {
+  // The page's functions died with its process: their answers never come.
+  if (js_bridge)
+    js_bridge->DropNativeCallbacks();
+  if (cb_render_process_terminated)
+    cb_render_process_terminated(status);
+}
+
 void CefControlBase::OnBeforeDownload(RefPtr<engine::Browser> browser, RefPtr<engine::DownloadItem> download_item,
                                       const String& suggested_name,
                                       RefPtr<engine::BeforeDownloadCallback> callback) {

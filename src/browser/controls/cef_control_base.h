@@ -173,10 +173,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   engine::ReturnValue OnBeforeResourceLoad(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame,
                                            RefPtr<engine::Request> request,
                                            RefPtr<engine::RequestCallback> callback) override;
-  void OnRenderProcessTerminated(RefPtr<engine::Browser>, engine::TerminationStatus status) override {
-    if (cb_render_process_terminated)
-      cb_render_process_terminated(status);
-  }
+  void OnRenderProcessTerminated(RefPtr<engine::Browser> browser, engine::TerminationStatus status) override;
   void OnBeforeDownload(RefPtr<engine::Browser> browser, RefPtr<engine::DownloadItem> download_item,
                         const String& suggested_name, RefPtr<engine::BeforeDownloadCallback> callback) override;
   void OnDownloadUpdated(RefPtr<engine::Browser> browser, RefPtr<engine::DownloadItem> download_item,
