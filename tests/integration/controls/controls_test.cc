@@ -1,7 +1,6 @@
 // The windowed browser control and the page bridge on the real engine: a kit
 // window whose document holds a "CefControl", pages served on 127.0.0.1 by
 // the test, the screen read back from the X server.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -12,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../ui/window_test_util.h"
 #include "base/message_loop.h"
 #include "base/string_util.h"
 #include "base/thread_manager.h"
 #include "browser/controls/cef_control_base.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
+#include "integration/engine_test_env.h"
+#include "integration/ui/window_test_util.h"
 
 namespace {
 
@@ -107,36 +107,14 @@ class BrowserWindow : public ui::WindowImplBase {
   CefControlBase* cef() { return static_cast<CefControlBase*>(FindControl(u"cef_control")); }
 };
 
-struct Rgb {
-  int r, g, b;
-};
+using integration::Near;
+using integration::Rgb;
+using integration::ScreenPixel;
 
-// A pixel of the screen, as the X server shows it.
-Rgb ScreenPixel(int x, int y) {
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!shot)
-    return {-1, -1, -1};
-  const guchar* p = gdk_pixbuf_get_pixels(shot);
-  Rgb rgb{p[0], p[1], p[2]};
-  g_object_unref(shot);
-  return rgb;
-}
-
-// Saves the screen rectangle as a PNG when MORVANE_TEST_SHOTS names a folder,
-// for a person to look at.
+// Saves the window's area of the screen (MORVANE_TEST_SHOTS).
 void SaveShot(const char* name, ui::UiRect rc) {
-  const char* dir = g_getenv("MORVANE_TEST_SHOTS");
-  if (!dir)
-    return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rc.left, rc.top, rc.right - rc.left,
-                                               rc.bottom - rc.top);
-  if (!shot)
-    return;
-  gdk_pixbuf_save(shot, (std::string(dir) + "/" + name + ".png").c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
+  integration::SaveShot(name, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
 }
-
-bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16; }
 
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0x2F, 0x8C, 0xE6};  // the theme's "link_blue"
@@ -145,36 +123,13 @@ class CefControlTest : public ui::test::WindowTest {
  protected:
   static void SetUpTestSuite() {
     WindowTest::SetUpTestSuite();
-    loop_ = new base::MessageLoop(base::MessageLoop::Type::kUI);
-    ASSERT_TRUE(base::ThreadManager::RegisterThread(base::kThreadUI));
-    gchar* dir = g_dir_make_tmp("morvane-controls-XXXXXX", nullptr);
-    const std::string cache = std::string(dir) + "/cef_temp/";
-    g_free(dir);
-    static engine::Settings settings;
-    settings.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
-    started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache), settings, false);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, ServePage, nullptr, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) {
-      char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-      base_url_ = new std::string(base);
-      g_free(base);
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
+    env_ = new integration::EngineEnv(ServePage, false);
   }
-  static void TearDownTestSuite() {
-    comp::CefManager::Instance()->StopEngine();
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-    base::ThreadManager::UnregisterThread();
-    delete loop_;
-  }
+  static void TearDownTestSuite() { delete env_; }
 
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the engine did not start";
-    ASSERT_NE(base_url_, nullptr);
+    ASSERT_TRUE(env_->started()) << "the engine did not start";
+    ASSERT_FALSE(env_->base_url().empty());
     WriteDocument("cef_control.xml", kDocument);
     window_ = new BrowserWindow;
     handle_ = window_->Create(nullptr, u"CefControlTest", ui::WS_CAPTION | ui::WS_SYSMENU, 0, false);
@@ -194,7 +149,7 @@ class CefControlTest : public ui::test::WindowTest {
         << "a browser stayed open after its control went";
   }
 
-  std::u16string Url(const char* path) { return base::UTF8ToUTF16(*base_url_ + (path + 1)); }
+  std::u16string Url(const char* path) { return base::UTF8ToUTF16(env_->Url(path)); }
 
   bool WaitForBrowser() {
     return RunUntil([&] { return cef_->GetHandler() && cef_->GetHandler()->CurrentBrowser(); }, 30000);
@@ -217,20 +172,14 @@ class CefControlTest : public ui::test::WindowTest {
     return {window.left + rc.left, window.top + rc.top, window.left + rc.right, window.top + rc.bottom};
   }
 
-  static base::MessageLoop* loop_;
-  static std::string* base_url_;
-  static SoupServer* server_;
-  static bool started_;
+  static integration::EngineEnv* env_;
 
   BrowserWindow* window_ = nullptr;
   ui::WindowHandle handle_ = nullptr;
   CefControlBase* cef_ = nullptr;
 };
 
-base::MessageLoop* CefControlTest::loop_ = nullptr;
-std::string* CefControlTest::base_url_ = nullptr;
-SoupServer* CefControlTest::server_ = nullptr;
-bool CefControlTest::started_ = false;
+integration::EngineEnv* CefControlTest::env_ = nullptr;
 
 TEST_F(CefControlTest, ShowsThePageExactlyOnItsRectangleAndFollowsIt) {
   ASSERT_TRUE(Load("/green"));

@@ -11,7 +11,8 @@
 #include <map>
 #include <string>
 
-#include "../ui/window_test_util.h"
+#include "integration/engine_test_env.h"
+#include "integration/ui/window_test_util.h"
 #include "base/message_loop.h"
 #include "base/string_util.h"
 #include "base/thread_manager.h"
@@ -63,37 +64,16 @@ class OsrWindow : public ui::WindowImplBase {
   ui::Control* CreateControl(const std::u16string& name) override { return comp::CreateCefControl(name); }
 };
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb ScreenPixel(int x, int y) {
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!shot)
-    return {-1, -1, -1};
-  const guchar* p = gdk_pixbuf_get_pixels(shot);
-  Rgb rgb{p[0], p[1], p[2]};
-  g_object_unref(shot);
-  return rgb;
-}
-
-bool Near(Rgb a, Rgb b) { return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16; }
+using integration::Near;
+using integration::Rgb;
+using integration::ScreenPixel;
 
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kMagenta{255, 0, 255};
 constexpr Rgb kBlue{0x2F, 0x8C, 0xE6};  // the theme's "link_blue"
 
 // Saves the screen rectangle as a PNG when MORVANE_TEST_SHOTS names a folder.
-void SaveShot(const char* name, ui::UiRect rc) {
-  const char* dir = g_getenv("MORVANE_TEST_SHOTS");
-  if (!dir)
-    return;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rc.left, rc.top, rc.Width(), rc.Height());
-  if (!shot)
-    return;
-  gdk_pixbuf_save(shot, (std::string(dir) + "/" + name + ".png").c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-}
+void SaveShot(const char* name, ui::UiRect rc) { integration::SaveShot(name, rc.left, rc.top, rc.Width(), rc.Height()); }
 
 // Real input through the X server; the loop keeps running meanwhile.
 void Xdotool(const std::string& args) {
@@ -105,37 +85,14 @@ class OsrControlTest : public ui::test::WindowTest {
  protected:
   static void SetUpTestSuite() {
     WindowTest::SetUpTestSuite();
-    loop_ = new base::MessageLoop(base::MessageLoop::Type::kUI);
-    ASSERT_TRUE(base::ThreadManager::RegisterThread(base::kThreadUI));
-    gchar* dir = g_dir_make_tmp("morvane-osr-XXXXXX", nullptr);
-    const std::string cache = std::string(dir) + "/cef_temp/";
-    g_free(dir);
-    static engine::Settings settings;
-    settings.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
-    started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache), settings, true);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, ServePage, nullptr, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) {
-      char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-      base_url_ = new std::string(base);
-      g_free(base);
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
+    env_ = new integration::EngineEnv(ServePage, true);
   }
-  static void TearDownTestSuite() {
-    comp::CefManager::Instance()->StopEngine();
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-    base::ThreadManager::UnregisterThread();
-    delete loop_;
-  }
+  static void TearDownTestSuite() { delete env_; }
 
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the engine did not start";
+    ASSERT_TRUE(env_->started()) << "the engine did not start";
     ASSERT_TRUE(comp::CefManager::Instance()->IsOffscreenRendering());
-    ASSERT_NE(base_url_, nullptr);
+    ASSERT_FALSE(env_->base_url().empty());
     WriteDocument("osr_control.xml", kDocument);
     window_ = new OsrWindow;
     handle_ = window_->Create(nullptr, u"OsrControlTest", ui::WS_CAPTION | ui::WS_SYSMENU, 0, false);
@@ -145,7 +102,7 @@ class OsrControlTest : public ui::test::WindowTest {
     cef_ = dynamic_cast<comp::CefControl*>(window_->FindControl(u"cef_control"));
     ASSERT_NE(cef_, nullptr) << "the document's CefControl is not the off-screen one";
     cef_->SetTitleChangeCallback([this](const std::u16string& title) { title_ = base::UTF16ToUTF8(title); });
-    cef_->LoadURL(base::UTF8ToUTF16(*base_url_ + "osr"));
+    cef_->LoadURL(base::UTF8ToUTF16(env_->Url("/osr")));
     ASSERT_TRUE(RunUntil([&] { return title_ == "ready"; }, 30000)) << "the page did not load: " << title_;
     ASSERT_TRUE(RunUntil([&] { return Near(ScreenPixel(Screen(300, 250).x, Screen(300, 250).y), kGreen); }, 10000))
         << "the page never showed on the control; surface " << cef_->GetViewSurface().GetWidth() << "x"
@@ -176,10 +133,7 @@ class OsrControlTest : public ui::test::WindowTest {
     return RunUntil([&] { return title_ == title; }, timeout_ms);
   }
 
-  static base::MessageLoop* loop_;
-  static std::string* base_url_;
-  static SoupServer* server_;
-  static bool started_;
+  static integration::EngineEnv* env_;
 
   OsrWindow* window_ = nullptr;
   ui::WindowHandle handle_ = nullptr;
@@ -187,10 +141,7 @@ class OsrControlTest : public ui::test::WindowTest {
   std::string title_;
 };
 
-base::MessageLoop* OsrControlTest::loop_ = nullptr;
-std::string* OsrControlTest::base_url_ = nullptr;
-SoupServer* OsrControlTest::server_ = nullptr;
-bool OsrControlTest::started_ = false;
+integration::EngineEnv* OsrControlTest::env_ = nullptr;
 
 TEST_F(OsrControlTest, ThePageShowsOnTheControlsRectangleOnly) {
   const ui::UiRect rc = cef_->GetPos();

@@ -17,6 +17,7 @@
 #include "browser/runtime/browser_handler.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
+#include "integration/engine_test_env.h"
 
 namespace {
 
@@ -159,38 +160,12 @@ class RecordingHandler : public BrowserHandler {
 
 class RuntimeEngineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    loop_ = new base::MessageLoop(base::MessageLoop::Type::kUI);
-    ASSERT_TRUE(base::ThreadManager::RegisterThread(base::kThreadUI));
-    gchar* dir = g_dir_make_tmp("morvane-engine-XXXXXX", nullptr);
-    cache_dir_ = new std::string(dir);
-    g_free(dir);
-    settings_ = new engine::Settings();
-    settings_->resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
-    started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(*cache_dir_ + "/cef_temp/"), *settings_,
-                                                         false);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, ServePage, nullptr, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) {
-      char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-      base_url_ = new std::string(base);
-      g_free(base);
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-  }
-  static void TearDownTestSuite() {
-    comp::CefManager::Instance()->StopEngine();
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-    base::ThreadManager::UnregisterThread();
-    delete loop_;
-  }
+  static void SetUpTestSuite() { env_ = new integration::EngineEnv(ServePage, false); }
+  static void TearDownTestSuite() { delete env_; }
 
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the engine did not start";
-    ASSERT_NE(base_url_, nullptr);
+    ASSERT_TRUE(env_->started()) << "the engine did not start";
+    ASSERT_FALSE(env_->base_url().empty());
     handler_ = std::make_shared<RecordingHandler>();
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
@@ -230,18 +205,13 @@ class RuntimeEngineTest : public ::testing::Test {
       info.SetAsWindowless(fixed_);
     else
       info.SetAsChild(fixed_, {0, 0, 800, 600});
-    const std::string url = *base_url_ + path.substr(1);
+    const std::string url = env_->Url(path);
     if (!engine::BrowserHost::CreateBrowser(info, handler_, base::UTF8ToUTF16(url), {}, nullptr))
       return false;
     return RunUntil([&] { return delegate_.Saw("loaded") && handler_->CurrentBrowser(); });
   }
 
-  static base::MessageLoop* loop_;
-  static std::string* cache_dir_;
-  static std::string* base_url_;
-  static engine::Settings* settings_;
-  static SoupServer* server_;
-  static bool started_;
+  static integration::EngineEnv* env_;
 
   std::shared_ptr<RecordingHandler> handler_;
   TestDelegate delegate_;
@@ -249,12 +219,7 @@ class RuntimeEngineTest : public ::testing::Test {
   GtkWidget* fixed_ = nullptr;
 };
 
-base::MessageLoop* RuntimeEngineTest::loop_ = nullptr;
-std::string* RuntimeEngineTest::cache_dir_ = nullptr;
-std::string* RuntimeEngineTest::base_url_ = nullptr;
-engine::Settings* RuntimeEngineTest::settings_ = nullptr;
-SoupServer* RuntimeEngineTest::server_ = nullptr;
-bool RuntimeEngineTest::started_ = false;
+integration::EngineEnv* RuntimeEngineTest::env_ = nullptr;
 
 size_t IndexOf(const std::vector<std::string>& events, const std::string& prefix) {
   for (size_t i = 0; i < events.size(); ++i) {
@@ -287,8 +252,8 @@ TEST_F(RuntimeEngineTest, LoadEventsArriveInOrderOnTheUIThread) {
 TEST_F(RuntimeEngineTest, PopupsNeverMakeASecondBrowser) {
   ASSERT_TRUE(OpenBrowser("/popups"));
   ASSERT_TRUE(RunUntil([&] { return delegate_.popup_urls.size() >= 2; }));
-  EXPECT_NE(IndexOf(delegate_.popup_urls, *base_url_ + "from-script"), delegate_.popup_urls.size());
-  EXPECT_NE(IndexOf(delegate_.popup_urls, *base_url_ + "from-link"), delegate_.popup_urls.size());
+  EXPECT_NE(IndexOf(delegate_.popup_urls, env_->Url("/from-script")), delegate_.popup_urls.size());
+  EXPECT_NE(IndexOf(delegate_.popup_urls, env_->Url("/from-link")), delegate_.popup_urls.size());
   EXPECT_EQ(handler_->BrowserList().size(), 1u);
   EXPECT_EQ(comp::CefManager::Instance()->open_browser_count, 1);
   // The delegate refused: nothing was loaded in the current browser either.
