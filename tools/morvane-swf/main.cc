@@ -1,6 +1,6 @@
 // morvane-swf: writes a small SWF movie of coloured rectangles.
 //
-//   morvane-swf --size 320x240 --background 2040a0 --rect 40,30,100,80,ffd020 \
+//   morvane-swf --size 320x240 --background 2040a0 --rect 40,30,100,80,ffd020
 //               [--frames 24 --step 4,0] [--rate 24] OUT.swf
 //
 // Every rectangle is placed in frame 1; with --frames N each later frame moves
