@@ -62,16 +62,12 @@ CefControl::~CefControl() {
 }
 
 void CefControl::DoInit() {
+  // The filter goes on with the browser's client, once.
   if (!browser_handler) {
     if (ui::Window* window = GetWindow())
       window->AddMessageFilter(this);
-    browser_handler = std::make_shared<BrowserHandler>();
-    browser_handler->AttachHostWindow(GetHostWindowHandle());
-    browser_handler->AttachDelegate(this);
-    RequestBrowser();
   }
-  if (!js_bridge)
-    js_bridge = std::make_shared<CefJSBridge>();
+  InitBrowserAndBridge();
   CefControlBase::DoInit();
 }
 

@@ -13,6 +13,17 @@ engine::WindowHandle CefControlBase::GetHostWindowHandle() const {
   return window ? window->GetHWND() : nullptr;
 }
 
+void CefControlBase::InitBrowserAndBridge() {
+  if (!browser_handler) {
+    browser_handler = std::make_shared<BrowserHandler>();
+    browser_handler->AttachHostWindow(GetHostWindowHandle());
+    browser_handler->AttachDelegate(this);
+    RequestBrowser();
+  }
+  if (!js_bridge)
+    js_bridge = std::make_shared<CefJSBridge>();
+}
+
 // ---- operations -----------------------------------------------------------------
 
 void CefControlBase::LoadURL(const String& url) {

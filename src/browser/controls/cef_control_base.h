@@ -186,6 +186,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   bool OnExecuteCppCallback(int callback_id, const String& result) override;
 
  protected:
+  // The variants' initialisation: the browser's client with this control as
+  // its delegate and the request for the browser (once), and the bridge.
+  void InitBrowserAndBridge();
   // The window handle of the control's host window, or null.
   engine::WindowHandle GetHostWindowHandle() const;
   void SetDevToolsAttached(bool attached) { devtools_attached = attached; }

@@ -30,14 +30,7 @@ CefNativeControl::~CefNativeControl() {
 }
 
 void CefNativeControl::DoInit() {
-  if (!browser_handler) {
-    browser_handler = std::make_shared<BrowserHandler>();
-    browser_handler->AttachHostWindow(GetHostWindowHandle());
-    browser_handler->AttachDelegate(this);
-    RequestBrowser();
-  }
-  if (!js_bridge)
-    js_bridge = std::make_shared<CefJSBridge>();
+  InitBrowserAndBridge();
   CefControlBase::DoInit();
 }
 
