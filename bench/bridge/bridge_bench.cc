@@ -10,7 +10,8 @@
 // as it came; the next one leaves when the answer arrives. Both carry the same
 // payload (a JSON string of 16 B, 1 KiB and 64 KiB). Prints p50 and p99 of
 // each in microseconds, the ratio of the p50s, and the part of a bridge round
-// trip spent in the browser process (message in to answer sent).
+// trip spent in the browser process (message in to answer sent) and, of that,
+// the hop to the native function's posted task (with its UTF-8 parameters).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -170,11 +171,13 @@ int main(int argc, char** argv) {
   }
   std::vector<gint64> arrivals;
   std::vector<gint64> browser_side;  // message in -> answer sent
+  std::vector<gint64> post_hop;      // message in -> native function runs
   bool done = false;
   control->RegisterNativeFunction(
       u"Echo",
       [&](const std::string& params, comp::ReplyCallback reply) {
         arrivals.push_back(g_get_monotonic_time());
+        post_hop.push_back(arrivals.back() - control->received);
         reply(false, params);
         browser_side.push_back(g_get_monotonic_time() - control->received);
       },
@@ -191,8 +194,8 @@ int main(int argc, char** argv) {
   auto browser = control->GetHandler()->CurrentBrowser();
   WebKitWebView* view = static_cast<engine::webkit::WebKitBrowser*>(browser.get())->view();
 
-  std::printf("%-8s %12s %12s %12s %12s %8s %14s\n", "payload", "bridge p50", "bridge p99", "raw p50", "raw p99",
-              "ratio", "browser p50");
+  std::printf("%-8s %12s %12s %12s %12s %8s %14s %12s\n", "payload", "bridge p50", "bridge p99", "raw p50",
+              "raw p99", "ratio", "browser p50", "post p50");
   for (size_t size : {16, 1024, 64 * 1024}) {
     const std::string text = Payload(size);
     // Raw echo first: the same text in a one-string message.
@@ -211,8 +214,11 @@ int main(int argc, char** argv) {
     const Stats raw = Summarize(echo.arrivals);
     std::sort(browser_side.begin(), browser_side.end());
     const double browser_p50 = browser_side.empty() ? 0.0 : static_cast<double>(browser_side[browser_side.size() / 2]);
-    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus\n", size, bridge.p50, bridge.p99, raw.p50,
-                raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50);
+    std::sort(post_hop.begin(), post_hop.end());
+    const double post_p50 = post_hop.empty() ? 0.0 : static_cast<double>(post_hop[post_hop.size() / 2]);
+    post_hop.clear();
+    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus\n", size, bridge.p50, bridge.p99,
+                raw.p50, raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50, post_p50);
     std::fflush(stdout);
   }
   host.AttachRoot(nullptr);

@@ -40,6 +40,32 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+// Length of the ASCII prefix of p, in whole blocks of eight bytes.
+size_t AsciiRun8(const char* p, size_t n) {
+  size_t run = 0;
+  while (run + 8 <= n) {
+    uint64_t block;
+    std::memcpy(&block, p + run, 8);
+    if (block & 0x8080808080808080ull)
+      break;
+    run += 8;
+  }
+  return run;
+}
+
+// Length of the ASCII prefix of p, in whole blocks of four UTF-16 units.
+size_t AsciiRun16(const char16_t* p, size_t n) {
+  size_t run = 0;
+  while (run + 4 <= n) {
+    uint64_t block;
+    std::memcpy(&block, p + run, 8);
+    if (block & 0xFF80FF80FF80FF80ull)
+      break;
+    run += 4;
+  }
+  return run;
+}
+
 }  // namespace
 
 // Decodes by the well-formed byte sequences of Unicode (table 3-7): the allowed
@@ -53,6 +79,15 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
+    // ASCII runs (most texts, and the bridge's JSON) go eight bytes a step.
+    if (const size_t run = AsciiRun8(utf8.data() + i, n - i); run > 0) {
+      const size_t at = out.size();
+      out.resize(at + run);
+      for (size_t k = 0; k < run; ++k)
+        out[at + k] = static_cast<uint8_t>(utf8[i + k]);
+      i += run;
+      continue;
+    }
     const uint8_t lead = static_cast<uint8_t>(utf8[i]);
     if (lead < 0x80) {
       out.push_back(lead);
@@ -110,6 +145,15 @@ std::string UTF16ToUTF8(std::u16string_view utf16) {
   out.reserve(utf16.size() * 3 / 2 + 1);
   const size_t n = utf16.size();
   for (size_t i = 0; i < n; ++i) {
+    // ASCII runs go four units a step.
+    if (const size_t run = AsciiRun16(utf16.data() + i, n - i); run > 0) {
+      const size_t at = out.size();
+      out.resize(at + run);
+      for (size_t k = 0; k < run; ++k)
+        out[at + k] = static_cast<char>(utf16[i + k]);
+      i += run - 1;
+      continue;
+    }
     uint32_t cp = utf16[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);

@@ -78,6 +78,36 @@ TEST(StringUtil, EveryCodePointRoundTrips) {
   EXPECT_EQ(base::UTF8ToUTF16(utf8, InvalidUtf8::kEmpty), all);
 }
 
+// ASCII goes in blocks; a character that is not ASCII, or a lone surrogate,
+// at any offset and in any length must convert as it would alone.
+TEST(StringUtil, AsciiBlocksAtEveryOffsetConvertLikeSingleCharacters) {
+  const std::u16string specials[] = {u"\u00E9", u"\u58A8", std::u16string(1, char16_t(0xD83D)), u"\U0001F600"};
+  for (const std::u16string& special : specials) {
+    for (size_t len = 0; len <= 20; ++len) {
+      for (size_t pos = 0; pos <= len; ++pos) {
+        std::u16string text;
+        std::string expected;
+        for (size_t k = 0; k < len; ++k) {
+          if (k == pos) {
+            text += special;
+            expected += base::UTF16ToUTF8(special);
+          }
+          text.push_back(static_cast<char16_t>('a' + k));
+          expected.push_back(static_cast<char>('a' + k));
+        }
+        const std::string utf8 = base::UTF16ToUTF8(text);
+        ASSERT_EQ(utf8, expected) << "length " << len << ", special at " << pos;
+        const std::u16string back = special[0] == 0xD83D && special.size() == 1
+                                        ? std::u16string()  // a lone surrogate comes back as U+FFFD
+                                        : base::UTF8ToUTF16(utf8, InvalidUtf8::kEmpty);
+        if (!back.empty() || text.empty()) {
+          EXPECT_EQ(back, text) << "length " << len << ", special at " << pos;
+        }
+      }
+    }
+  }
+}
+
 TEST(StringUtil, UTF16ToUTF8ReplacesUnpairedSurrogates) {
   struct Case {
     std::u16string input;
