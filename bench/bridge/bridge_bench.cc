@@ -99,7 +99,11 @@ Stats Summarize(std::vector<gint64> arrivals) {
 }
 
 // A JSON string literal of exactly size bytes.
-std::string Payload(size_t size) { return "\"" + std::string(size - 2, 'x') + "\""; }
+std::string Payload(size_t size) {
+  std::string text(size, 'x');
+  text.front() = text.back() = '"';
+  return text;
+}
 
 struct RawEcho {
   WebKitWebView* view;
