@@ -7,6 +7,7 @@
 #include "base/string_util.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_runtime.h"
+#include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
 
@@ -483,6 +484,7 @@ void WebKitBrowser::ApplyPreferences() {
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   const EngineOptions& options = Runtime()->options();
   webkit_settings_set_enable_webgl(settings, options.enable_webgl);
+  ApplyTuning(settings);
   // Window requests must reach the popup policy, with or without a gesture.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
