@@ -33,17 +33,19 @@ INI
 # Starts the portal; every request line gets a timestamp (ns) in $WORK/portal.log.
 start_portal() {
   : > "$WORK/portal.log"
-  "$DIST/morvane-demo-portal" --config "$WORK/client/config.ini" --log 2>&1 |
-    while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/./}" "$line"; done >> "$WORK/portal.log" &
-  PORTAL_PIPE_PID=$!
+  # The portal is the background job itself (its output goes through a process
+  # substitution), so its own PID is what stop_portal ends.
+  "$DIST/morvane-demo-portal" --config "$WORK/client/config.ini" --log \
+    > >(while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/./}" "$line"; done >> "$WORK/portal.log") 2>&1 &
+  PORTAL_PID=$!
   for _ in $(seq 50); do grep -q "demo portal" "$WORK/portal.log" && return 0; sleep 0.1; done
   echo "the demo portal did not start" >&2
   return 1
 }
 
 stop_portal() {
-  pkill -P "$PORTAL_PIPE_PID" 2>/dev/null || true
-  kill "$PORTAL_PIPE_PID" 2>/dev/null || true
+  kill "$PORTAL_PID" 2>/dev/null || true
+  wait "$PORTAL_PID" 2>/dev/null || true
 }
 
 # wait_log PATTERN [SECONDS]: waits for a portal log line containing PATTERN.
