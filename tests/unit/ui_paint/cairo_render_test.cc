@@ -2,6 +2,7 @@
 // image surfaces.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -58,7 +59,11 @@ class PaintTest : public ::testing::Test {
     cairo_set_source_rgb(cr.get(), 0, 0, 1);
     cairo_rectangle(cr.get(), 10, 10, 10, 10);
     cairo_fill(cr.get());
-    cairo_surface_write_to_png(s.get(), (Dir() / "win" / "frame.png").c_str());
+    // Each test runs in a process of its own, possibly beside another one
+    // reading the image: write a copy and put it in place in one step.
+    const fs::path part = Dir() / "win" / ("frame.png." + std::to_string(getpid()));
+    cairo_surface_write_to_png(s.get(), part.c_str());
+    fs::rename(part, Dir() / "win" / "frame.png");
   }
 };
 
