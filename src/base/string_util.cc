@@ -40,28 +40,19 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// Length of the ASCII prefix of p, in whole blocks of eight bytes.
-size_t AsciiRun8(const char* p, size_t n) {
+// Length of the ASCII prefix of p, in whole 8-byte blocks (eight UTF-8
+// bytes or four UTF-16 units): no unit of a block has a bit above 0x7F.
+template <typename Unit>
+size_t AsciiRun(const Unit* p, size_t n) {
+  constexpr size_t kUnits = 8 / sizeof(Unit);
+  constexpr uint64_t kHighBits = sizeof(Unit) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
   size_t run = 0;
-  while (run + 8 <= n) {
+  while (run + kUnits <= n) {
     uint64_t block;
     std::memcpy(&block, p + run, 8);
-    if (block & 0x8080808080808080ull)
+    if (block & kHighBits)
       break;
-    run += 8;
-  }
-  return run;
-}
-
-// Length of the ASCII prefix of p, in whole blocks of four UTF-16 units.
-size_t AsciiRun16(const char16_t* p, size_t n) {
-  size_t run = 0;
-  while (run + 4 <= n) {
-    uint64_t block;
-    std::memcpy(&block, p + run, 8);
-    if (block & 0xFF80FF80FF80FF80ull)
-      break;
-    run += 4;
+    run += kUnits;
   }
   return run;
 }
@@ -80,7 +71,7 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
   size_t i = 0;
   while (i < n) {
     // ASCII runs (most texts, and the bridge's JSON) go eight bytes a step.
-    if (const size_t run = AsciiRun8(utf8.data() + i, n - i); run > 0) {
+    if (const size_t run = AsciiRun(utf8.data() + i, n - i); run > 0) {
       const size_t at = out.size();
       out.resize(at + run);
       for (size_t k = 0; k < run; ++k)
@@ -146,7 +137,7 @@ std::string UTF16ToUTF8(std::u16string_view utf16) {
   const size_t n = utf16.size();
   for (size_t i = 0; i < n; ++i) {
     // ASCII runs go four units a step.
-    if (const size_t run = AsciiRun16(utf16.data() + i, n - i); run > 0) {
+    if (const size_t run = AsciiRun(utf16.data() + i, n - i); run > 0) {
       const size_t at = out.size();
       out.resize(at + run);
       for (size_t k = 0; k < run; ++k)
