@@ -3,8 +3,13 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 
@@ -12,148 +17,216 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
+// Blocks of 16 characters that are all ASCII are checked and widened or
+// narrowed whole: ASCII is most texts, and all of the bridge's JSON framing.
+#if defined(__SSE2__)
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline bool AsciiBlock(const char* p) { return _mm_movemask_epi8(Load(p)) == 0; }
+// Widens the block at in to 16 units at out when it is all ASCII.
+inline bool WidenAscii(const char* in, char16_t* out) {
+  const __m128i v = Load(in);
+  if (_mm_movemask_epi8(v) != 0)
+    return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+  return true;
 }
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+// Narrows the 16 units at in to 16 bytes at out when they are all ASCII.
+inline bool NarrowAscii(const char16_t* in, char* out) {
+  const __m128i a = Load(in);
+  const __m128i b = Load(in + 8);
+  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+    return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+  return true;
 }
+#else
+inline bool AsciiBlock(const char* p) {
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return ((a | b) & 0x8080808080808080ull) == 0;
+}
+inline bool WidenAscii(const char* in, char16_t* out) {
+  if (!AsciiBlock(in))
+    return false;
+  for (int k = 0; k < 16; ++k)
+    out[k] = static_cast<uint8_t>(in[k]);
+  return true;
+}
+inline bool NarrowAscii(const char16_t* in, char* out) {
+  uint64_t w[4];
+  std::memcpy(w, in, 32);
+  if (((w[0] | w[1] | w[2] | w[3]) & 0xFF80FF80FF80FF80ull) != 0)
+    return false;
+  for (int k = 0; k < 16; ++k)
+    out[k] = static_cast<char>(in[k]);
+  return true;
+}
+#endif
 
-// Length of the ASCII prefix of p, in whole 8-byte blocks (eight UTF-8
-// bytes or four UTF-16 units): no unit of a block has a bit above 0x7F.
-template <typename Unit>
-size_t AsciiRun(const Unit* p, size_t n) {
-  constexpr size_t kUnits = 8 / sizeof(Unit);
-  constexpr uint64_t kHighBits = sizeof(Unit) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
-  size_t run = 0;
-  while (run + kUnits <= n) {
-    uint64_t block;
-    std::memcpy(&block, p + run, 8);
-    if (block & kHighBits)
-      break;
-    run += kUnits;
+// One well-formed sequence at p[0..n) whose lead is not ASCII, by the table
+// of Unicode (3-7): the allowed range of the second byte depends on the lead,
+// which rules out overlong forms, encoded surrogates and code points above
+// U+10FFFF. Returns its length with the code point in *cp, or 0 when the
+// bytes are ill-formed, with *subpart the length of the maximal ill-formed
+// subpart (at least 1).
+size_t DecodeSequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart) {
+  const uint8_t lead = p[0];
+  size_t needed = 0;  // continuation bytes after the lead
+  uint8_t lower = 0x80, upper = 0xBF;  // allowed range of the second byte
+  uint32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    value = lead & 0x0F;
+    if (lead == 0xE0) lower = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) upper = 0x9F;   // U+D800..U+DFFF
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    value = lead & 0x07;
+    if (lead == 0xF0) lower = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) upper = 0x8F;   // above U+10FFFF
+  } else {
+    *subpart = 1;
+    return 0;
   }
-  return run;
+  size_t j = 1;
+  for (size_t k = 0; k < needed; ++k, ++j) {
+    const uint8_t lo = k == 0 ? lower : 0x80;
+    const uint8_t hi = k == 0 ? upper : 0xBF;
+    if (j >= n || p[j] < lo || p[j] > hi) {
+      *subpart = j;
+      return 0;
+    }
+    value = (value << 6) | (p[j] & 0x3F);
+  }
+  *cp = value;
+  return j;
 }
 
 }  // namespace
 
-// Decodes by the well-formed byte sequences of Unicode (table 3-7): the allowed
-// range of the second byte depends on the lead, which rules out overlong forms,
-// encoded surrogates and code points above U+10FFFF. In replacement mode each
-// maximal ill-formed subpart becomes one U+FFFD, the practice the WHATWG
-// decoder and ICU follow, and decoding resumes at the byte that broke it.
-std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
-  std::u16string out;
-  out.reserve(utf8.size());
+bool IsValidUTF8(std::string_view utf8) {
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
-    // ASCII runs (most texts, and the bridge's JSON) go eight bytes a step.
-    if (const size_t run = AsciiRun(utf8.data() + i, n - i); run > 0) {
-      const size_t at = out.size();
-      out.resize(at + run);
-      for (size_t k = 0; k < run; ++k)
-        out[at + k] = static_cast<uint8_t>(utf8[i + k]);
-      i += run;
+    if (i + 16 <= n && AsciiBlock(utf8.data() + i)) {
+      i += 16;
       continue;
     }
-    const uint8_t lead = static_cast<uint8_t>(utf8[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    size_t needed = 0;  // continuation bytes after the lead
-    uint8_t lower = 0x80, upper = 0xBF;  // allowed range of the second byte
-    uint32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) lower = 0xA0;   // overlong below U+0800
-      if (lead == 0xED) upper = 0x9F;   // U+D800..U+DFFF
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      cp = lead & 0x07;
-      if (lead == 0xF0) lower = 0x90;   // overlong below U+10000
-      if (lead == 0xF4) upper = 0x8F;   // above U+10FFFF
-    }
-    bool valid = needed > 0;
-    size_t j = i + 1;
-    for (size_t k = 0; valid && k < needed; ++k, ++j) {
-      if (j >= n) {
-        valid = false;
-        break;
-      }
-      const uint8_t b = static_cast<uint8_t>(utf8[j]);
-      const uint8_t lo = k == 0 ? lower : 0x80;
-      const uint8_t hi = k == 0 ? upper : 0xBF;
-      if (b < lo || b > hi) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (!valid) {
-      if (mode == InvalidUtf8::kEmpty)
-        return std::u16string();
-      out.push_back(kReplacementCharacter);
-      i = j > i + 1 ? j : i + 1;  // skip the maximal subpart, at least the lead
+    uint32_t cp;
+    size_t subpart;
+    const size_t length = DecodeSequence(p + i, n - i, &cp, &subpart);
+    if (length == 0)
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+// In replacement mode each maximal ill-formed subpart becomes one U+FFFD, the
+// practice the WHATWG decoder and ICU follow, and decoding resumes at the byte
+// that broke it.
+std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  // Never more units than bytes: written in place, cut to size at the end.
+  std::u16string out(n, u'\0');
+  char16_t* o = out.data();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 16 <= n && WidenAscii(utf8.data() + i, o)) {
+      o += 16;
+      i += 16;
       continue;
     }
-    AppendCodePoint(out, cp);
-    i = j;
+    if (p[i] < 0x80) {
+      *o++ = p[i++];
+      continue;
+    }
+    uint32_t cp;
+    size_t subpart;
+    const size_t length = DecodeSequence(p + i, n - i, &cp, &subpart);
+    if (length == 0) {
+      if (mode == InvalidUtf8::kEmpty)
+        return std::u16string();
+      *o++ = kReplacementCharacter;
+      i += subpart;  // skip the maximal subpart, at least the lead
+      continue;
+    }
+    if (cp < 0x10000) {
+      *o++ = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+    i += length;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
 std::string UTF16ToUTF8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size() * 3 / 2 + 1);
+  const char16_t* in = utf16.data();
   const size_t n = utf16.size();
-  for (size_t i = 0; i < n; ++i) {
-    // ASCII runs go four units a step.
-    if (const size_t run = AsciiRun(utf16.data() + i, n - i); run > 0) {
-      const size_t at = out.size();
-      out.resize(at + run);
-      for (size_t k = 0; k < run; ++k)
-        out[at + k] = static_cast<char>(utf16[i + k]);
-      i += run - 1;
+  // Sized for ASCII; grows when a unit takes more than one byte. Invariant:
+  // the rest of the input fits if it is all ASCII.
+  std::string out(n, '\0');
+  size_t o = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (i + 16 <= n && NarrowAscii(in + i, out.data() + o)) {
+      o += 16;
+      i += 16;
       continue;
     }
-    uint32_t cp = utf16[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+    uint32_t cp = in[i];
+    if (cp < 0x80) {
+      out[o++] = static_cast<char>(cp);
       ++i;
+      continue;
+    }
+    size_t consumed = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      consumed = 2;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacementCharacter;
     }
-    AppendUtf8(out, cp);
+    // At most four bytes for what is consumed here, plus the rest as ASCII.
+    const size_t need = o + 4 + (n - i - consumed);
+    if (need > out.size())
+      out.resize(std::max(need, out.size() + out.size() / 2));
+    char* w = out.data() + o;
+    if (cp < 0x800) {
+      w[0] = static_cast<char>(0xC0 | (cp >> 6));
+      w[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 2;
+    } else if (cp < 0x10000) {
+      w[0] = static_cast<char>(0xE0 | (cp >> 12));
+      w[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      w[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 3;
+    } else {
+      w[0] = static_cast<char>(0xF0 | (cp >> 18));
+      w[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      w[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      w[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 4;
+    }
+    i += consumed;
   }
+  out.resize(o);
   return out;
 }
 

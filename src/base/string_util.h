@@ -13,6 +13,10 @@ enum class InvalidUtf8 {
 };
 
 std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode = InvalidUtf8::kReplacement);
+// True when utf8 is well-formed UTF-8 (the texts UTF8ToUTF16 converts without
+// a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
+// bytes count as valid.
+bool IsValidUTF8(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string UTF16ToUTF8(std::u16string_view utf16);
 // Converts bytes in the named code page ("GBK", "UTF-8", ...) through iconv.

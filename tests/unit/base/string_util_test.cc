@@ -48,6 +48,11 @@ TEST(StringUtil, UTF8ToUTF16FollowsWellFormedSequences) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kReplacement), c.replaced);
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kEmpty), c.valid ? c.replaced : u"");
+    EXPECT_EQ(base::IsValidUTF8(c.input), c.valid);
+    // The same sequence after a run of ASCII long enough for block checks.
+    const std::string padded = std::string(37, 'a') + c.input;
+    EXPECT_EQ(base::IsValidUTF8(padded), c.valid);
+    EXPECT_EQ(base::UTF8ToUTF16(padded), std::u16string(37, u'a') + c.replaced);
   }
 }
 
