@@ -1,6 +1,7 @@
 // Round trips of the page bridge against the raw channel under it.
 //
-//   xvfb-run -a build-release/bench/bench_bridge [--calls 2000]
+//   xvfb-run -a build-release/bench/bench_bridge [--calls 2000] [--sizes 16,1024,65536]
+//                                                [--only raw|bridge]
 //
 // Bridge: the page calls NimCefWebInstance.call('Echo', text, callback); the
 // native function answers at once with the same text; the callback makes the
@@ -135,9 +136,21 @@ void SendRaw(RawEcho* echo) {
 
 int main(int argc, char** argv) {
   int calls = 2000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--calls") == 0)
+  std::vector<size_t> sizes = {16, 1024, 64 * 1024};
+  // Profiling one side at one size: --only raw|bridge, --sizes 65536.
+  bool run_raw = true, run_bridge = true;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--calls") == 0) {
       calls = std::max(10, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--sizes") == 0) {
+      sizes.clear();
+      for (char* item = std::strtok(argv[i + 1], ","); item; item = std::strtok(nullptr, ","))
+        sizes.push_back(std::max<size_t>(2, std::strtoul(item, nullptr, 10)));
+    } else if (std::strcmp(argv[i], "--only") == 0) {
+      run_raw = std::strcmp(argv[i + 1], "raw") == 0;
+      run_bridge = std::strcmp(argv[i + 1], "bridge") == 0;
+    }
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
@@ -200,20 +213,22 @@ int main(int argc, char** argv) {
 
   std::printf("%-8s %12s %12s %12s %12s %8s %14s %12s\n", "payload", "bridge p50", "bridge p99", "raw p50",
               "raw p99", "ratio", "browser p50", "post p50");
-  for (size_t size : {16, 1024, 64 * 1024}) {
+  for (size_t size : sizes) {
     const std::string text = Payload(size);
     // Raw echo first: the same text in a one-string message.
-    RawEcho echo{view, g_variant_ref_sink(g_variant_new("(s)", text.c_str())), calls, {}};
+    RawEcho echo{view, g_variant_ref_sink(g_variant_new("(s)", text.c_str())), run_raw ? calls : 0, {}};
     SendRaw(&echo);
     RunUntil([&] { return echo.left < 0; });
     g_variant_unref(echo.parameters);
     // Then the bridge: the page's calls, each answered at once.
     arrivals.clear();
     browser_side.clear();
-    done = false;
-    const std::string start = "{\"calls\":" + std::to_string(calls) + ",\"text\":" + text + "}";
-    control->CallPageFunction(u"Start", start, nullptr);
-    RunUntil([&] { return done; }, 300);
+    if (run_bridge) {
+      done = false;
+      const std::string start = "{\"calls\":" + std::to_string(calls) + ",\"text\":" + text + "}";
+      control->CallPageFunction(u"Start", start, nullptr);
+      RunUntil([&] { return done; }, 300);
+    }
     const Stats bridge = Summarize(arrivals);
     const Stats raw = Summarize(echo.arrivals);
     std::sort(browser_side.begin(), browser_side.end());
