@@ -8,10 +8,14 @@
 // after load end with plug-in content blocked.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/flash_startup [--runs 5] [--block-plugins]
-//       [--renderer webgl|wgpu-webgl|canvas]
+//       [--renderer webgl|wgpu-webgl|canvas] [--no-flash-page]
 //
 // --renderer makes the page ask the runtime for one renderer (its default
 // order otherwise) to see what renderer start-up costs.
+// --no-flash-page serves a page like the login page instead (a form and a
+// script, no movie) with plug-in content allowed, and reports the seconds
+// from the host's start to the page's load end and the web process's PSS 3 s
+// after load end: what Flash support costs pages that have no Flash.
 //
 // Environment variables of the run (JSC_*, WEBKIT_*) reach the engine's processes.
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -39,6 +43,14 @@ constexpr uint32_t kStage = 0x2040A0;
 constexpr uint32_t kShape = 0xFFD020;
 
 std::string renderer;
+bool no_flash_page = false;
+
+constexpr char kPlainPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>login</title>
+<style>body{margin:0;font:14px sans-serif;background:#eef}form{margin:40px auto;width:260px}input{display:block;margin:8px 0;width:100%}</style>
+<script>var hasFlash = !!navigator.plugins["Shockwave Flash"];</script></head>
+<body><form><input name="user" placeholder="account"><input name="password" type="password" placeholder="password">
+<label><input type="checkbox" name="remember"> remember</label><button type="button">Log in</button></form>
+<iframe src="/notice" style="border:0;width:260px;height:60px"></iframe></body></html>)";
 
 void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   static const std::string movie = [] {
@@ -57,7 +69,10 @@ void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
                               "';</script>") +
       "<embed src='/movie.swf' type='application/x-shockwave-flash' width='320' height='240'></body></html>";
   const bool swf = std::strcmp(path, "/movie.swf") == 0;
-  const std::string& body = swf ? movie : page;
+  static const std::string plain = kPlainPage;
+  static const std::string notice = "<!DOCTYPE html><html><body>Server notice</body></html>";
+  const std::string& body =
+      swf ? movie : !no_flash_page ? page : std::strcmp(path, "/notice") == 0 ? notice : plain;
   soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(msg, swf ? "application/x-shockwave-flash" : "text/html", SOUP_MEMORY_COPY,
                                    body.data(), body.size());
@@ -144,9 +159,33 @@ long TreePss(int root) {
   return total;
 }
 
+// PSS in KiB of the web processes under root.
+long WebProcessPss(int root) {
+  long total = 0;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  for (const char* name = proc ? g_dir_read_name(proc) : nullptr; name; name = g_dir_read_name(proc)) {
+    if (!std::all_of(name, name + std::strlen(name), ::isdigit))
+      continue;
+    const int pid = std::atoi(name);
+    int up = pid;
+    while (up > 1 && up != root)
+      up = ParentOf(up);
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string command;
+    std::getline(comm, command);
+    if (up == root && command.rfind("WebKitWebProces", 0) == 0)
+      total += TreePss(pid);
+  }
+  if (proc)
+    g_dir_close(proc);
+  return total;
+}
+
 struct RunResult {
   double first_frame = -1;  // seconds from load end; -1: never
+  double load_end = -1;     // seconds from the host's start
   long pss_kib = 0;
+  long web_pss_kib = 0;
 };
 
 RunResult RunOnce(const std::string& host, const std::string& dir, const std::string& url, bool block) {
@@ -166,6 +205,7 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
   GIOChannel* out = g_io_channel_unix_new(out_fd);
   g_io_channel_set_close_on_unref(out, TRUE);
   g_io_channel_set_flags(out, G_IO_FLAG_NONBLOCK, nullptr);
+  const gint64 started = g_get_monotonic_time();
   gint64 load_end = 0;
   const gint64 give_up = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
   while (!load_end && g_get_monotonic_time() < give_up) {
@@ -177,8 +217,12 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
     }
     Pump(2);
   }
+  if (load_end)
+    result.load_end = static_cast<double>(load_end - started) / G_USEC_PER_SEC;
   const std::string shot = dir + "/shot.png";
-  if (block) {
+  if (no_flash_page) {
+    Pump(3000);
+  } else if (block) {
     Pump(10000);
   } else {
     while (load_end && g_get_monotonic_time() < give_up) {
@@ -191,6 +235,7 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
     Pump(1000);
   }
   result.pss_kib = TreePss(pid);
+  result.web_pss_kib = WebProcessPss(pid);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -216,6 +261,8 @@ int main(int argc, char** argv) {
       block = true;
     else if (std::strcmp(argv[i], "--renderer") == 0 && i + 1 < argc)
       renderer = argv[++i];
+    else if (std::strcmp(argv[i], "--no-flash-page") == 0)
+      no_flash_page = true;
   }
   SoupServer* server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server, nullptr, Serve, nullptr, nullptr);
@@ -244,16 +291,27 @@ int main(int argc, char** argv) {
               (dir + "/plugins/pepflashplayer32_29_0_0_171").c_str()) != 0)
     return 1;
 
-  std::vector<double> later;
+  std::vector<double> later, later_load, later_web;
   for (int run = 1; run <= runs + 1; ++run) {
     const RunResult r = RunOnce(host, dir, url, block);
-    std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB\n", run,
-                run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0);
+    if (no_flash_page)
+      std::printf("start %d%s: load end %.3f s after start, web process PSS %.1f MiB, tree PSS %.1f MiB\n", run,
+                  run == 1 ? " (empty caches)" : "", r.load_end, r.web_pss_kib / 1024.0, r.pss_kib / 1024.0);
+    else
+      std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB (web process %.1f MiB)\n", run,
+                  run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0, r.web_pss_kib / 1024.0);
     std::fflush(stdout);
-    if (run > 1)
+    if (run > 1) {
       later.push_back(r.first_frame);
+      later_load.push_back(r.load_end);
+      later_web.push_back(r.web_pss_kib / 1024.0);
+    }
   }
-  std::printf("median of starts 2..%d: %.2f s\n", runs + 1, Median(later));
+  if (no_flash_page)
+    std::printf("median of starts 2..%d: load end %.3f s, web process PSS %.1f MiB\n", runs + 1,
+                Median(later_load), Median(later_web));
+  else
+    std::printf("median of starts 2..%d: %.2f s\n", runs + 1, Median(later));
   const std::string cleanup = "rm -rf '" + dir + "'";
   if (std::system(cleanup.c_str()) != 0)
     return 1;

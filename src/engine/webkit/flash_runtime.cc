@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "base/string_util.h"
 
@@ -16,10 +18,17 @@ namespace {
 constexpr char kLoaderName[] = "ruffle.js";
 constexpr char kPublicPath[] = "morvane-flash://runtime/";
 
-// Settings for a game client, set before the loader runs: the movie starts at
-// once, with no splash, no unmute overlay and no context menu of the runtime's
-// own over the game; the movie's own background and scale mode are kept.
-constexpr char kPrelude[] = R"JS((function () {
+// The stub in every frame, before the page's own scripts. Settings for a game
+// client: the movie starts at once, with no splash, no unmute overlay and no
+// context menu of the runtime's own over the game; the movie's own background
+// and scale mode are kept. The plug-in entry is there from the page's first
+// script, in the form the runtime's own plug-in entry takes (it finds it and
+// keeps it), with the version the switches give, as pages that parse
+// "Shockwave Flash 29.0 r171" expect. The loader is added to the frame when an
+// <embed> or <object> with Flash content shows up, parsed or added by script;
+// a player whose element gave no size takes the movie's own.
+constexpr char kStub[] = R"JS((function () {
+  "use strict";
   if (window.RufflePlayer) return;
   window.RufflePlayer = { config: {
     publicPath: %PUBLIC_PATH%,
@@ -34,20 +43,81 @@ constexpr char kPrelude[] = R"JS((function () {
     letterbox: "off",
     logLevel: "error"
   } };
-})();
-)JS";
+  var types = ["application/x-shockwave-flash", "application/futuresplash",
+               "application/x-shockwave-flash2-preview", "application/vnd.adobe.flash.movie"];
 
-// After the loader: the plug-in entry reports the version the switches give,
-// as pages that parse "Shockwave Flash 29.0 r171" expect, and a player whose
-// element gave no size takes the movie's own.
-constexpr char kEpilogue[] = R"JS(
-;(function () {
-  var description = %DESCRIPTION%;
+  // An array-like list of plug-ins or MIME types that more entries can be installed into.
+  function List(tag, key, entries) {
+    var list = [], named = Object.create(null), self = {};
+    Object.defineProperty(self, "install", { value: function (entry) {
+      if (!entry || named[entry[key]]) return;
+      Object.defineProperty(self, list.length, { value: entry, enumerable: true, configurable: true });
+      Object.defineProperty(self, entry[key], { value: entry, configurable: true });
+      list.push(entry);
+      named[entry[key]] = entry;
+    } });
+    Object.defineProperty(self, "item", { value: function (i) { return list[i >>> 0] || null; } });
+    Object.defineProperty(self, "namedItem", { value: function (name) { return named[name] || null; } });
+    Object.defineProperty(self, "refresh", { value: function () {} });
+    Object.defineProperty(self, "length", { get: function () { return list.length; } });
+    Object.defineProperty(self, Symbol.iterator, { value: function () { return list[Symbol.iterator](); } });
+    Object.defineProperty(self, Symbol.toStringTag, { value: tag });
+    for (var i = 0; entries && i < entries.length; i++) self.install(entries[i]);
+    return self;
+  }
   try {
-    var plugin = navigator.plugins.namedItem("Shockwave Flash");
-    if (plugin && description)
-      Object.defineProperty(plugin, "description", { value: description, enumerable: true });
+    if (!navigator.plugins.namedItem("Shockwave Flash")) {
+      var plugin = List("Plugin", "type");
+      Object.defineProperty(plugin, "name", { value: "Shockwave Flash", enumerable: true });
+      Object.defineProperty(plugin, "description", { value: %DESCRIPTION% || "Shockwave Flash 32.0 r0", enumerable: true });
+      Object.defineProperty(plugin, "filename", { value: "ruffle.js", enumerable: true });
+      types.forEach(function (type) {
+        plugin.install({ type: type, description: "Shockwave Flash",
+                         suffixes: type === "application/futuresplash" ? "spl" : "swf", enabledPlugin: plugin });
+      });
+      var plugins = List("PluginArray", "name", navigator.plugins);
+      plugins.install(plugin);
+      var mimeTypes = List("MimeTypeArray", "type", navigator.mimeTypes);
+      for (var i = 0; i < plugin.length; i++) mimeTypes.install(plugin[i]);
+      Object.defineProperty(navigator, "plugins", { value: plugins, configurable: true });
+      Object.defineProperty(navigator, "mimeTypes", { value: mimeTypes, configurable: true });
+    }
   } catch (e) {}
+
+  function isSwfUrl(url) {
+    if (!url) return false;
+    try { return /\.(swf|spl)$/i.test(new URL(url, location.href).pathname); } catch (e) { return false; }
+  }
+  function isFlash(element) {
+    var type = (element.getAttribute("type") || "").split(";")[0].trim().toLowerCase();
+    if (types.indexOf(type) >= 0) return true;
+    if (element.localName === "embed") return isSwfUrl(element.getAttribute("src"));
+    if ((element.getAttribute("classid") || "").toLowerCase() === "clsid:d27cdb6e-ae6d-11cf-96b8-444553540000" ||
+        isSwfUrl(element.getAttribute("data")))
+      return true;
+    var params = element.getElementsByTagName("param");
+    for (var i = 0; i < params.length; i++) {
+      if (/^(movie|src)$/i.test(params[i].getAttribute("name") || "") && isSwfUrl(params[i].getAttribute("value")))
+        return true;
+    }
+    return false;
+  }
+  var embeds = document.getElementsByTagName("embed"), objects = document.getElementsByTagName("object");
+  var observer = new MutationObserver(scan);
+  function scan() {
+    var found = false, i;
+    for (i = 0; !found && i < embeds.length; i++) found = isFlash(embeds[i]);
+    for (i = 0; !found && i < objects.length; i++) found = isFlash(objects[i]);
+    if (!found) return;
+    observer.disconnect();
+    var script = document.createElement("script");
+    script.src = %LOADER_URL%;
+    script.onload = script.onerror = function () { script.remove(); };
+    (document.head || document.documentElement).appendChild(script);
+  }
+  observer.observe(document, { childList: true, subtree: true, attributes: true,
+                               attributeFilter: ["type", "src", "data", "classid", "name", "value"] });
+
   document.addEventListener("loadedmetadata", function (event) {
     var player = event.target, metadata = player && player.metadata;
     if (!metadata || !(metadata.width > 0) || !(metadata.height > 0)) return;
@@ -149,7 +219,28 @@ const char* ContentType(const std::string& name) {
   return "application/octet-stream";
 }
 
+// A JavaScript name of hex digits, quoted, ending at text[end] (the closing quote).
+bool QuotedHexBefore(const std::string& text, size_t end, std::string* name) {
+  size_t begin = end;
+  while (begin > 0 && std::isxdigit(static_cast<unsigned char>(text[begin - 1])))
+    --begin;
+  if (begin == end || begin == 0 || text[begin - 1] != '"')
+    return false;
+  *name = text.substr(begin, end - begin);
+  return true;
+}
+
 }  // namespace
+
+// What the scheme handler and the loader check share; the check's result
+// comes back to the UI thread, where everything else runs.
+struct FlashRuntime::State {
+  enum class Check { kNotStarted, kRunning, kPassed, kFailed };
+  Folder folder;
+  LogFunction log;
+  Check check = Check::kNotStarted;
+  std::vector<GObjectPtr<WebKitURISchemeRequest>> waiting;  // answered when the check ends
+};
 
 FlashRuntime::~FlashRuntime() {
   if (script_)
@@ -158,6 +249,7 @@ FlashRuntime::~FlashRuntime() {
 
 bool FlashRuntime::ReadFolder(const std::string& path, Folder* folder, std::string* error) {
   *folder = Folder();
+  folder->path = path;
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
     *error = "folder not found";
     return false;
@@ -181,44 +273,25 @@ bool FlashRuntime::ReadFolder(const std::string& path, Folder* folder, std::stri
     *error = std::string(kLoaderName) + " missing";
     return false;
   }
-  if (!ReadFile(loader->second, &folder->loader_source) || folder->loader_source.empty() ||
-      !g_utf8_validate(folder->loader_source.data(), static_cast<gssize>(folder->loader_source.size()), nullptr)) {
+  GStatBuf info;
+  if (g_stat(loader->second.c_str(), &info) != 0 || info.st_size == 0) {
     *error = std::string(kLoaderName) + " empty or not text";
     return false;
   }
-  // The chunk names are built from a table in the loader: "core.ruffle."+{482:"f000...",...}[e]+".js".
-  static const std::regex kChunkTable(R"re("core\.ruffle\."\+\{([^}]*)\})re");
-  static const std::regex kChunkHash(R"re(:"([0-9a-f]+)")re");
-  static const std::regex kWasmName(R"re("([0-9a-f]+\.wasm)")re");
-  std::set<std::string> needed;
-  std::smatch table;
-  if (std::regex_search(folder->loader_source, table, kChunkTable)) {
-    const std::string entries = table[1].str();
-    for (std::sregex_iterator it(entries.begin(), entries.end(), kChunkHash), end; it != end; ++it)
-      needed.insert("core.ruffle." + (*it)[1].str() + ".js");
-  }
-  std::set<std::string> modules;
-  for (std::sregex_iterator it(folder->loader_source.begin(), folder->loader_source.end(), kWasmName), end;
-       it != end; ++it)
-    modules.insert((*it)[1].str());
-  if (needed.empty() || modules.empty()) {
-    *error = std::string(kLoaderName) + " names no runtime chunks or WebAssembly modules";
-    return false;
-  }
-  for (const std::string& name : needed) {
-    std::string chunk;
-    auto it = folder->files.find(name);
-    if (it == folder->files.end() || !ReadFile(it->second, &chunk) || chunk.empty()) {
-      *error = name + " missing or empty";
-      return false;
-    }
-  }
-  for (const std::string& name : modules) {
-    auto it = folder->files.find(name);
-    if (it == folder->files.end() || !IsCompleteWasm(it->second)) {
+  // Every module, whichever the loader picks: a section table walk each.
+  bool any_module = false;
+  for (const auto& [name, full] : folder->files) {
+    if (!EndsWith(name, ".wasm"))
+      continue;
+    any_module = true;
+    if (!IsCompleteWasm(full)) {
       *error = name + " missing or not a complete WebAssembly module";
       return false;
     }
+  }
+  if (!any_module) {
+    *error = "no WebAssembly module";
+    return false;
   }
 
   std::string package;
@@ -229,12 +302,64 @@ bool FlashRuntime::ReadFolder(const std::string& path, Folder* folder, std::stri
   return true;
 }
 
-std::string FlashRuntime::BuildUserScript(const Folder& folder, const std::string& flash_version) {
-  std::string prelude = kPrelude;
-  ReplaceAll(&prelude, "%PUBLIC_PATH%", JsString(kPublicPath));
-  std::string epilogue = kEpilogue;
-  ReplaceAll(&epilogue, "%DESCRIPTION%", JsString(PluginDescription(flash_version)));
-  return prelude + folder.loader_source + epilogue;
+bool FlashRuntime::CheckLoader(const Folder& folder, std::string* error) {
+  std::string source;
+  auto loader = folder.files.find(kLoaderName);
+  if (loader == folder.files.end() || !ReadFile(loader->second, &source) || source.empty() ||
+      !g_utf8_validate(source.data(), static_cast<gssize>(source.size()), nullptr)) {
+    *error = std::string(kLoaderName) + " empty or not text";
+    return false;
+  }
+  // The chunk names are built from a table in the loader:
+  // "core.ruffle."+{482:"f000...",...}[e]+".js"; the modules are named in full, "72a2....wasm".
+  std::set<std::string> needed;
+  static const std::string kTable = "\"core.ruffle.\"+{";
+  const size_t table = source.find(kTable);
+  if (table != std::string::npos) {
+    const size_t table_end = source.find('}', table);
+    for (size_t at = source.find(":\"", table); at != std::string::npos && at < table_end;
+         at = source.find(":\"", at + 2)) {
+      const size_t close = source.find('"', at + 2);
+      std::string hash;
+      if (close != std::string::npos && close < table_end && QuotedHexBefore(source, close, &hash) &&
+          close - hash.size() == at + 2)
+        needed.insert("core.ruffle." + hash + ".js");
+    }
+  }
+  std::set<std::string> modules;
+  for (size_t at = source.find(".wasm\""); at != std::string::npos; at = source.find(".wasm\"", at + 6)) {
+    std::string hash;
+    if (QuotedHexBefore(source, at, &hash))
+      modules.insert(hash + ".wasm");
+  }
+  if (needed.empty() || modules.empty()) {
+    *error = std::string(kLoaderName) + " names no runtime chunks or WebAssembly modules";
+    return false;
+  }
+  for (const std::string& name : needed) {
+    std::string chunk;
+    auto it = folder.files.find(name);
+    if (it == folder.files.end() || !ReadFile(it->second, &chunk) || chunk.empty()) {
+      *error = name + " missing or empty";
+      return false;
+    }
+  }
+  for (const std::string& name : modules) {
+    auto it = folder.files.find(name);
+    if (it == folder.files.end() || !IsCompleteWasm(it->second)) {
+      *error = name + " missing or not a complete WebAssembly module";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FlashRuntime::BuildUserScript(const std::string& flash_version) {
+  std::string stub = kStub;
+  ReplaceAll(&stub, "%PUBLIC_PATH%", JsString(kPublicPath));
+  ReplaceAll(&stub, "%LOADER_URL%", JsString(std::string(kPublicPath) + kLoaderName));
+  ReplaceAll(&stub, "%DESCRIPTION%", JsString(PluginDescription(flash_version)));
+  return stub;
 }
 
 void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options, LogFunction log) {
@@ -242,19 +367,22 @@ void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options
     webkit_user_script_unref(script_);
     script_ = nullptr;
   }
-  folder_ = Folder();
+  state_.reset();
   context_ = GObjectPtr<WebKitWebContext>::Ref(context);
   if (!options.plugins_allowed)
     return;
   const std::string path = base::UTF16ToUTF8(options.flash_path);
+  auto state = std::make_shared<State>();
+  state->log = std::move(log);
   std::string error;
-  if (path.empty() || !ReadFolder(path, &folder_, &error)) {
+  if (path.empty() || !ReadFolder(path, &state->folder, &error)) {
     if (path.empty())
       error = "no plug-in path given";
-    log("WARNING", "Flash runtime unusable (" + path + "): " + error + "; pages run without Flash");
+    state->log("WARNING", "Flash runtime unusable (" + path + "): " + error + "; pages run without Flash");
     return;
   }
-  const std::string source = BuildUserScript(folder_, base::UTF16ToUTF8(options.flash_version));
+  state_ = state;
+  const std::string source = BuildUserScript(base::UTF16ToUTF8(options.flash_version));
   script_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(context, kScheme, OnSchemeRequest, this, nullptr);
@@ -262,18 +390,24 @@ void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-  log("INFO", "Flash runtime " + (folder_.version.empty() ? std::string("(unknown version)") : folder_.version) +
-                  " from " + path + ", plug-in version " + base::UTF16ToUTF8(options.flash_version));
+  const Folder& folder = state->folder;
+  state->log("INFO", "Flash runtime " + (folder.version.empty() ? std::string("(unknown version)") : folder.version) +
+                         " from " + path + ", plug-in version " + base::UTF16ToUTF8(options.flash_version));
+}
+
+bool FlashRuntime::IsAvailable() const {
+  return script_ && state_ && state_->check != State::Check::kFailed;
 }
 
 void FlashRuntime::ApplyToView(WebKitWebView* view, bool allowed) {
   static const char kAdded[] = "engine-flash-script";
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   const bool added = g_object_get_data(G_OBJECT(view), kAdded) != nullptr;
-  if (allowed && script_ && !added) {
+  const bool available = IsAvailable();
+  if (allowed && available && !added) {
     webkit_user_content_manager_add_script(content, script_);
     g_object_set_data(G_OBJECT(view), kAdded, script_);
-  } else if ((!allowed || !script_) && added) {
+  } else if ((!allowed || !available) && added) {
     webkit_user_content_manager_remove_script(content, static_cast<WebKitUserScript*>(g_object_get_data(
                                                            G_OBJECT(view), kAdded)));
     g_object_set_data(G_OBJECT(view), kAdded, nullptr);
@@ -281,20 +415,67 @@ void FlashRuntime::ApplyToView(WebKitWebView* view, bool allowed) {
 }
 
 void FlashRuntime::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
-  static_cast<FlashRuntime*>(self)->Serve(request);
+  auto* runtime = static_cast<FlashRuntime*>(self);
+  if (!runtime->state_) {
+    Answer(*std::make_shared<State>(), request);  // not found
+    return;
+  }
+  State& state = *runtime->state_;
+  if (state.check == State::Check::kPassed || state.check == State::Check::kFailed) {
+    Answer(state, request);
+    return;
+  }
+  state.waiting.push_back(GObjectPtr<WebKitURISchemeRequest>::Ref(request));
+  if (state.check == State::Check::kNotStarted)
+    StartCheck(runtime->state_);
 }
 
-void FlashRuntime::Serve(WebKitURISchemeRequest* request) {
-  // Only views that may show plug-in content get the runtime's files.
+// The loader check on a worker thread, its result back on this thread's main
+// context; the state is shared, so the answer is safe even once the runtime
+// has been set up anew.
+void FlashRuntime::StartCheck(const std::shared_ptr<State>& state) {
+  state->check = State::Check::kRunning;
+  struct Job {
+    std::shared_ptr<State> state;
+    Folder folder;  // the worker's own copy
+    bool passed = false;
+    std::string error;
+  };
+  auto* job = new Job{state, state->folder, false, {}};
+  GTask* task = g_task_new(nullptr, nullptr,
+                           [](GObject*, GAsyncResult* result, gpointer) {
+                             auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+                             State& state = *job->state;
+                             state.check = job->passed ? State::Check::kPassed : State::Check::kFailed;
+                             if (!job->passed)
+                               state.log("WARNING", "Flash runtime unusable (" + state.folder.path + "): " +
+                                                        job->error + "; pages run without Flash");
+                             auto waiting = std::move(state.waiting);
+                             for (auto& request : waiting)
+                               Answer(state, request.get());
+                           },
+                           nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<Job*>(data); });
+  g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<Job*>(data);
+    job->passed = CheckLoader(job->folder, &job->error);
+    g_task_return_boolean(task, TRUE);
+  });
+  g_object_unref(task);
+}
+
+void FlashRuntime::Answer(State& state, WebKitURISchemeRequest* request) {
+  // Only views that may show plug-in content get the runtime's files, once the loader has passed its check.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const bool allowed = view && g_object_get_data(G_OBJECT(view), "engine-plugins-allowed");
+  const bool allowed = view && g_object_get_data(G_OBJECT(view), "engine-plugins-allowed") &&
+                       state.check == State::Check::kPassed;
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string name = path ? path : "";
   if (!name.empty() && name[0] == '/')
     name.erase(0, 1);
-  auto file = folder_.files.find(name);
+  auto file = state.folder.files.find(name);
   GMappedFile* mapped = nullptr;
-  if (allowed && file != folder_.files.end())
+  if (allowed && file != state.folder.files.end())
     mapped = g_mapped_file_new(file->second.c_str(), FALSE, nullptr);
   if (!mapped) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", name.c_str());

@@ -2,8 +2,11 @@
 // Flash content for pages. No engine runs the Flash plug-in any more, so the
 // plug-in folder named by the switches ("ppapi-flash-path") holds a SWF
 // runtime written in JavaScript and WebAssembly. When plug-in content is
-// allowed, every frame of a view gets the runtime's loader as a user script at
-// document start; the loader then fetches its other files through the
+// allowed, every frame of a view gets a small stub as a user script at
+// document start: it reports the plug-in in navigator.plugins and
+// navigator.mimeTypes, and loads the runtime's loader only once the frame has
+// an <embed> or <object> with Flash content, so pages without Flash do not pay
+// for the runtime. The loader and the files it fetches come through the
 // "morvane-flash" URI scheme, which serves them from the folder (never from
 // the network) and only to views that are allowed plug-in content.
 //
@@ -12,12 +15,16 @@
 //   flash.ApplyToView(view, allowed);          // whenever the preference changes
 //
 // A missing or damaged folder is reported once through the log and leaves
-// pages without Flash.
+// pages without Flash. Setup only looks at the folder's listing and the
+// modules' section tables; reading the loader to check the files it names is
+// done on a worker thread when a page first asks for the runtime, and the
+// scheme's answers wait for it.
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/options.h"
@@ -33,32 +40,37 @@ class FlashRuntime {
 
   // What a usable runtime folder holds.
   struct Folder {
-    std::string loader_source;                  // ruffle.js
+    std::string path;
     std::map<std::string, std::string> files;   // servable file name -> full path
     std::string version;                        // the package's version, "" when unknown
   };
-  // Checks a runtime folder: the loader, the chunks and WebAssembly modules it
-  // names, each present and of the right kind. False with a reason otherwise.
+  // The quick checks of a runtime folder: the loader present and not empty,
+  // every WebAssembly module complete. False with a reason otherwise.
   static bool ReadFolder(const std::string& path, Folder* folder, std::string* error);
-  // The loader and the settings around it, as injected into every frame.
-  static std::string BuildUserScript(const Folder& folder, const std::string& flash_version);
+  // The slow check: the loader is text and the chunks and modules it names
+  // are in the folder. False with a reason otherwise. Safe on any thread.
+  static bool CheckLoader(const Folder& folder, std::string* error);
+  // The stub injected into every frame.
+  static std::string BuildUserScript(const std::string& flash_version);
 
-  // Checks the folder and registers the scheme; nothing when plug-in content
-  // is not allowed by the switches.
   FlashRuntime() = default;
   FlashRuntime(const FlashRuntime&) = delete;
   FlashRuntime& operator=(const FlashRuntime&) = delete;
   ~FlashRuntime();
+  // Checks the folder and registers the scheme; nothing when plug-in content
+  // is not allowed by the switches.
   void Setup(WebKitWebContext* context, const EngineOptions& options, LogFunction log);
-  bool IsAvailable() const { return static_cast<bool>(script_); }
-  // Adds the runtime to the view's frames, or takes it away.
+  bool IsAvailable() const;
+  // Adds the stub to the view's frames, or takes it away.
   void ApplyToView(WebKitWebView* view, bool allowed);
 
  private:
+  struct State;
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
-  void Serve(WebKitURISchemeRequest* request);
+  static void StartCheck(const std::shared_ptr<State>& state);
+  static void Answer(State& state, WebKitURISchemeRequest* request);
 
-  Folder folder_;
+  std::shared_ptr<State> state_;
   GObjectPtr<WebKitWebContext> context_;
   WebKitUserScript* script_ = nullptr;  // one script shared by every view
 };

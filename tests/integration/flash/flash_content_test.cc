@@ -56,10 +56,31 @@ constexpr char kInner[] = R"(<!DOCTYPE html><html><body style="margin:0;backgrou
 <object data="/movie.swf" type="application/x-shockwave-flash" width="320" height="240"></object>
 </body></html>)";
 
+// A page with no movie at first: the runtime is not loaded until its script
+// adds one a second later, which then plays.
+constexpr char kLater[] = R"(<!DOCTYPE html><html><head><script>
+var seen = typeof RufflePlayer.newest;
+setTimeout(function () {
+  seen += "," + typeof RufflePlayer.newest;
+  var movie = document.createElement("embed");
+  movie.setAttribute("type", "application/x-shockwave-flash");
+  movie.setAttribute("src", "/movie.swf");
+  movie.setAttribute("width", "320");
+  movie.setAttribute("height", "240");
+  movie.setAttribute("style", "position:absolute;left:0;top:0");
+  document.body.appendChild(movie);
+  var timer = setInterval(function () {
+    if (typeof RufflePlayer.newest !== "function") return;
+    clearInterval(timer);
+    document.title = "runtime " + seen + ",loaded";
+  }, 50);
+}, 1000);
+</script></head><body style="margin:0;background:#fff"></body></html>)";
+
 void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   static const std::string movie = Movie();
   const std::string p = path;
-  std::string body = p == "/movie.swf" ? movie : p == "/inner" ? kInner : kPage;
+  std::string body = p == "/movie.swf" ? movie : p == "/inner" ? kInner : p == "/later" ? kLater : kPage;
   const char* type = p == "/movie.swf" ? "application/x-shockwave-flash" : "text/html; charset=utf-8";
   soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
@@ -126,7 +147,7 @@ class FlashContentTest : public ::testing::Test {
     GSList* uris = soup_server_get_uris(server_);
     ASSERT_NE(uris, nullptr);
     char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-    url_ = new std::string(std::string(base) + "page");
+    url_ = new std::string(base);
     g_free(base);
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   }
@@ -177,8 +198,8 @@ class FlashContentTest : public ::testing::Test {
   void CopyRuntime() {
     ASSERT_EQ(Run({"cp", "-r", MORVANE_FLASH_DIR, dir_ + "/" + kRuntimeFolder}), 0);
   }
-  void StartHost(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {host_, *url_, "--seconds", "120"};
+  void StartHost(std::vector<std::string> extra = {}, const std::string& page = "page") {
+    std::vector<std::string> args = {host_, *url_ + page, "--seconds", "120"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -319,6 +340,25 @@ TEST_F(FlashContentTest, AllowedPluginContentShowsTheMovieInEveryFrame) {
   } while (!AllShown(pixels) && g_get_monotonic_time() < deadline);
   EXPECT_TRUE(AllShown(pixels)) << DescribeAll(pixels) << " see " MORVANE_BINARY_DIR "/tests/flash-allowed.png";
   EXPECT_NE(Log().find("Flash runtime 0."), std::string::npos) << Log();
+  EXPECT_EQ(StopHost(), 0);
+}
+
+// Pages without Flash do not load the runtime; a movie added later by script does.
+TEST_F(FlashContentTest, RuntimeLoadsWhenAMovieIsAddedLater) {
+  LinkRuntime();
+  StartHost({}, "later");
+  ASSERT_EQ(WaitForLine("load end"), "load end 200");
+  EXPECT_EQ(WaitForLine("title runtime"), "title runtime undefined,undefined,loaded");
+  std::vector<Pixel> pixels;
+  const gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+  auto embed_shown = [&pixels] {
+    return pixels.size() > 1 && Near(pixels[0], kSpots[0].color) && Near(pixels[1], kSpots[1].color);
+  };
+  do {
+    Pump(500);
+    pixels = Shoot("later");
+  } while (!embed_shown() && g_get_monotonic_time() < deadline);
+  EXPECT_TRUE(embed_shown()) << DescribeAll(pixels) << " see " MORVANE_BINARY_DIR "/tests/flash-later.png";
   EXPECT_EQ(StopHost(), 0);
 }
 
