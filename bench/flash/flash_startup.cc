@@ -8,14 +8,16 @@
 // after load end with plug-in content blocked.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/flash_startup [--runs 5] [--block-plugins]
-//       [--renderer webgl|wgpu-webgl|canvas] [--no-flash-page]
+//       [--renderer webgl|wgpu-webgl|canvas] [--no-flash-page] [--host PATH]
 //
 // --renderer makes the page ask the runtime for one renderer (its default
 // order otherwise) to see what renderer start-up costs.
-// --no-flash-page serves a page like the login page instead (a form and a
-// script, no movie) with plug-in content allowed, and reports the seconds
-// from the host's start to the page's load end and the web process's PSS 3 s
-// after load end: what Flash support costs pages that have no Flash.
+// --no-flash-page serves a page like the login page instead (a form, a frame
+// and a script, no movie) and reports the seconds from the host's start to the
+// page's load end, the page's own load time (navigation start to load event
+// end) and the web process's PSS 3 s after load end: what Flash support costs
+// pages that have no Flash (compare with --block-plugins).
+// --host runs another build of the page host (to compare two builds back to back).
 //
 // Environment variables of the run (JSC_*, WEBKIT_*) reach the engine's processes.
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -50,7 +52,10 @@ constexpr char kPlainPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8
 <script>var hasFlash = !!navigator.plugins["Shockwave Flash"];</script></head>
 <body><form><input name="user" placeholder="account"><input name="password" type="password" placeholder="password">
 <label><input type="checkbox" name="remember"> remember</label><button type="button">Log in</button></form>
-<iframe src="/notice" style="border:0;width:260px;height:60px"></iframe></body></html>)";
+<iframe src="/notice" style="border:0;width:260px;height:60px"></iframe>
+<script>addEventListener("load", function () { setTimeout(function () {
+  var t = performance.timing; document.title = "timing " + (t.loadEventEnd - t.navigationStart); }, 0); });</script>
+</body></html>)";
 
 void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   static const std::string movie = [] {
@@ -184,6 +189,7 @@ long WebProcessPss(int root) {
 struct RunResult {
   double first_frame = -1;  // seconds from load end; -1: never
   double load_end = -1;     // seconds from the host's start
+  double page_load = -1;    // seconds from the page's navigation start to its load event's end
   long pss_kib = 0;
   long web_pss_kib = 0;
 };
@@ -213,6 +219,8 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
     while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
       if (g_str_has_prefix(line, "load end"))
         load_end = g_get_monotonic_time();
+      if (g_str_has_prefix(line, "title timing "))
+        result.page_load = std::atof(line + 13) / 1000.0;
       g_free(line);
     }
     Pump(2);
@@ -222,6 +230,12 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
   const std::string shot = dir + "/shot.png";
   if (no_flash_page) {
     Pump(3000);
+    gchar* line = nullptr;
+    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+      if (g_str_has_prefix(line, "title timing "))
+        result.page_load = std::atof(line + 13) / 1000.0;
+      g_free(line);
+    }
   } else if (block) {
     Pump(10000);
   } else {
@@ -254,6 +268,7 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   int runs = 5;
   bool block = false;
+  std::string host_binary = FLASH_PAGE_HOST;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
@@ -263,6 +278,8 @@ int main(int argc, char** argv) {
       renderer = argv[++i];
     else if (std::strcmp(argv[i], "--no-flash-page") == 0)
       no_flash_page = true;
+    else if (std::strcmp(argv[i], "--host") == 0 && i + 1 < argc)
+      host_binary = argv[++i];
   }
   SoupServer* server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server, nullptr, Serve, nullptr, nullptr);
@@ -279,7 +296,7 @@ int main(int argc, char** argv) {
   g_free(made);
   gchar* contents = nullptr;
   gsize length = 0;
-  if (!g_file_get_contents(FLASH_PAGE_HOST, &contents, &length, nullptr))
+  if (!g_file_get_contents(host_binary.c_str(), &contents, &length, nullptr))
     return 1;
   const std::string host = dir + "/morvane";
   g_file_set_contents(host.c_str(), contents, static_cast<gssize>(length), nullptr);
@@ -291,12 +308,14 @@ int main(int argc, char** argv) {
               (dir + "/plugins/pepflashplayer32_29_0_0_171").c_str()) != 0)
     return 1;
 
-  std::vector<double> later, later_load, later_web;
+  std::vector<double> later, later_load, later_page, later_web;
   for (int run = 1; run <= runs + 1; ++run) {
     const RunResult r = RunOnce(host, dir, url, block);
     if (no_flash_page)
-      std::printf("start %d%s: load end %.3f s after start, web process PSS %.1f MiB, tree PSS %.1f MiB\n", run,
-                  run == 1 ? " (empty caches)" : "", r.load_end, r.web_pss_kib / 1024.0, r.pss_kib / 1024.0);
+      std::printf(
+          "start %d%s: load end %.3f s after start, page load %.3f s, web process PSS %.1f MiB, tree PSS %.1f MiB\n",
+          run, run == 1 ? " (empty caches)" : "", r.load_end, r.page_load, r.web_pss_kib / 1024.0,
+          r.pss_kib / 1024.0);
     else
       std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB (web process %.1f MiB)\n", run,
                   run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0, r.web_pss_kib / 1024.0);
@@ -304,12 +323,13 @@ int main(int argc, char** argv) {
     if (run > 1) {
       later.push_back(r.first_frame);
       later_load.push_back(r.load_end);
+      later_page.push_back(r.page_load);
       later_web.push_back(r.web_pss_kib / 1024.0);
     }
   }
   if (no_flash_page)
-    std::printf("median of starts 2..%d: load end %.3f s, web process PSS %.1f MiB\n", runs + 1,
-                Median(later_load), Median(later_web));
+    std::printf("median of starts 2..%d: load end %.3f s after start, page load %.3f s, web process PSS %.1f MiB\n",
+                runs + 1, Median(later_load), Median(later_page), Median(later_web));
   else
     std::printf("median of starts 2..%d: %.2f s\n", runs + 1, Median(later));
   const std::string cleanup = "rm -rf '" + dir + "'";
