@@ -20,6 +20,7 @@
 // extension's own script.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/app.h"
@@ -51,6 +52,9 @@ class V8Value {
   virtual double GetDoubleValue() const = 0;
   // The text of a string value; empty for other values.
   virtual String GetStringValue() const = 0;
+  // The same text as UTF-8 (unpaired surrogates as U+FFFD), for payloads that
+  // leave the process as UTF-8 anyway.
+  virtual std::string GetStringValueUTF8() const;
 
   // An object's property, or null.
   virtual RefPtr<V8Value> GetValue(const String& key) = 0;
@@ -66,6 +70,8 @@ class V8Value {
   static RefPtr<V8Value> CreateBool(bool value);
   static RefPtr<V8Value> CreateInt(int32_t value);
   static RefPtr<V8Value> CreateString(const String& value);
+  // From UTF-8 text; bytes that are not UTF-8 read as base::UTF8ToUTF16 reads them.
+  static RefPtr<V8Value> CreateStringUTF8(const std::string& utf8);
 };
 
 class V8Handler {
@@ -90,6 +96,7 @@ class ScriptEngine {
   virtual RefPtr<V8Value> CreateBool(bool value) = 0;
   virtual RefPtr<V8Value> CreateInt(int32_t value) = 0;
   virtual RefPtr<V8Value> CreateString(const String& value) = 0;
+  virtual RefPtr<V8Value> CreateStringUTF8(const std::string& utf8);
   virtual bool RegisterExtension(const String& extension_name, const String& javascript_code,
                                  RefPtr<V8Handler> handler) = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/values.h"
 
+#include "base/string_util.h"
+
 namespace engine {
 
 ValueType ListValue::GetType(size_t index) const {
@@ -11,6 +13,7 @@ ValueType ListValue::GetType(size_t index) const {
     case 2:
       return ValueType::kInt;
     case 3:
+    case 4:
       return ValueType::kString;
     default:
       return ValueType::kNull;
@@ -34,8 +37,48 @@ int ListValue::GetInt(size_t index) const {
 String ListValue::GetString(size_t index) const {
   if (index >= values_.size())
     return String();
-  const String* value = std::get_if<String>(&values_[index]);
-  return value ? *value : String();
+  if (const String* value = std::get_if<String>(&values_[index]))
+    return *value;
+  if (const Utf8* value = std::get_if<Utf8>(&values_[index]))
+    return base::UTF8ToUTF16(value->text);
+  return String();
+}
+
+std::string ListValue::GetStringUTF8(size_t index) const {
+  if (index >= values_.size())
+    return std::string();
+  if (const Utf8* value = std::get_if<Utf8>(&values_[index]))
+    return value->text;
+  if (const String* value = std::get_if<String>(&values_[index]))
+    return base::UTF16ToUTF8(*value);
+  return std::string();
+}
+
+bool ListValue::SetStringUTF8(size_t index, std::string value) {
+  if (!base::IsValidUTF8(value)) {
+    At(index) = base::UTF8ToUTF16(value);
+    return false;
+  }
+  At(index) = Utf8{std::move(value)};
+  return true;
+}
+
+bool ListValue::operator==(const ListValue& other) const {
+  if (values_.size() != other.values_.size())
+    return false;
+  for (size_t i = 0; i < values_.size(); ++i) {
+    const ValueType type = GetType(i);
+    if (type != other.GetType(i))
+      return false;
+    if (type == ValueType::kString) {
+      if (values_[i].index() == other.values_[i].index() ? values_[i] != other.values_[i]
+                                                          : GetString(i) != other.GetString(i))
+        return false;
+    } else if (values_[i] != other.values_[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 ListValue::Value& ListValue::At(size_t index) {

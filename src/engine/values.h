@@ -9,8 +9,13 @@
 //
 // Reading an index that is missing or holds another type gives 0, false or an
 // empty string: a message with garbage arguments never crashes the reader.
+//
+// A string may also be set and read as UTF-8 (bridge payloads, which come and
+// go as UTF-8): it is kept as it came and converted only when read the other
+// way, so a payload that only passes through is never converted.
 
 #include <cstddef>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -38,10 +43,23 @@ class ListValue {
   void SetInt(size_t index, int value);
   void SetString(size_t index, const String& value);
 
-  bool operator==(const ListValue&) const = default;
+  // The string as UTF-8 (converted when it was set as UTF-16); empty for
+  // another type.
+  std::string GetStringUTF8(size_t index) const;
+  // Keeps well-formed UTF-8 as it is and returns true; other bytes are kept
+  // as base::UTF8ToUTF16 reads them (each bad sequence one U+FFFD) and give
+  // false. Either way the entry is a string.
+  bool SetStringUTF8(size_t index, std::string value);
+
+  // Strings compare by text, however they were set.
+  bool operator==(const ListValue& other) const;
 
  private:
-  using Value = std::variant<std::monostate, bool, int, String>;
+  struct Utf8 {
+    std::string text;  // well-formed
+    bool operator==(const Utf8&) const = default;
+  };
+  using Value = std::variant<std::monostate, bool, int, String, Utf8>;
   Value& At(size_t index);
   std::vector<Value> values_;
 };

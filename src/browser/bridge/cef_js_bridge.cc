@@ -57,6 +57,10 @@ class ContextScope {
 // ---- render side ----------------------------------------------------------------
 
 bool CefJSBridge::CallNativeFunction(const String& name, const String& params, RefPtr<V8Value> callback) {
+  return CallNativeFunctionUTF8(name, base::UTF16ToUTF8(params), std::move(callback));
+}
+
+bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<V8Value> callback) {
   const int32_t id = next_page_callback_id;
   if (page_callbacks.count(id))
     return false;
@@ -66,7 +70,7 @@ bool CefJSBridge::CallNativeFunction(const String& name, const String& params, R
   auto message = engine::ProcessMessage::Create(kCallCppFunctionMessage);
   engine::ListValue* args = message->GetArgumentList();
   args->SetString(0, name);
-  args->SetString(1, params);
+  args->SetStringUTF8(1, std::move(params));
   args->SetInt(2, id);
   page_callbacks[id] = {context, std::move(callback)};
   next_page_callback_id = NextId(id);
@@ -88,6 +92,10 @@ bool CefJSBridge::RegisterPageFunction(const String& name, RefPtr<V8Value> funct
 }
 
 bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, const String& result) {
+  return RunPageCallbackUTF8(callback_id, has_error, base::UTF16ToUTF8(result));
+}
+
+bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) {
   auto it = page_callbacks.find(callback_id);
   if (it == page_callbacks.end())
     return false;
@@ -103,7 +111,7 @@ bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, const String&
   // A result that is not JSON reaches the callback as undefined.
   RefPtr<V8Value> parsed;
   if (auto parse = JsonFunction(context, u"parse"))
-    parsed = parse->ExecuteFunction(nullptr, {V8Value::CreateString(result)});
+    parsed = parse->ExecuteFunction(nullptr, {V8Value::CreateStringUTF8(result)});
   arguments.push_back(parsed ? parsed : V8Value::CreateUndefined());
   callback->ExecuteFunction(nullptr, arguments);
   return true;
@@ -208,17 +216,21 @@ bool CefJSBridge::RunNativeFunction(const String& name, const String& params, in
     return false;
   }
   NativeFunction function = it->second;
-  base::ThreadManager::PostTask(base::kThreadUI, [function, params, callback_id, browser, message] {
+  // The parameters are converted here rather than in the task: the same text
+  // either way, and the task then holds one UTF-8 copy instead of two texts.
+  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = base::UTF16ToUTF8(params), callback_id, browser,
+                                                  message] {
     ReplyCallback reply = [message, callback_id, browser](bool has_error, const std::string& result) {
       // Each answer is a message of its own; the page keeps only the first.
       auto answer = message->Copy();
       engine::ListValue* args = answer->GetArgumentList();
       args->SetInt(0, callback_id);
       args->SetBool(1, has_error);
-      args->SetString(2, base::UTF8ToUTF16(result));
+      // Travels as UTF-8; text that is not UTF-8 is kept as UTF8ToUTF16 reads it.
+      args->SetStringUTF8(2, result);
       SendToRenderer(browser, std::move(answer));
     };
-    function(base::UTF16ToUTF8(params), std::move(reply));
+    function(utf8, std::move(reply));
   });
   return true;
 }

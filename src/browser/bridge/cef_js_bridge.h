@@ -66,10 +66,13 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // the current context and callback under it. False when that identifier is
   // still pending (or there is no current context).
   bool CallNativeFunction(const String& name, const String& params, RefPtr<engine::V8Value> callback);
+  // The same with the parameters as UTF-8 (as the page's script gives them).
+  bool CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<engine::V8Value> callback);
   // Keeps function under (name, the current context's frame). Without
   // replace, false when that key is taken (the first function stays).
   bool RegisterPageFunction(const String& name, RefPtr<engine::V8Value> function, bool replace);
   bool RunPageCallback(int callback_id, bool has_error, const String& result) override;
+  bool RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) override;
   bool CallPageFunction(const String& name, const String& params, RefPtr<engine::Frame> frame,
                         int callback_id) override;
   void DropPageCallbacksOfFrame(RefPtr<engine::Frame> frame) override;

@@ -48,20 +48,21 @@ bool CefJSHandler::Execute(const engine::String& name, engine::RefPtr<engine::V8
     return false;
   }
   if (name == u"call") {
-    engine::String params;
+    // The parameters stay UTF-8 from the page's string to the message.
+    std::string params;
     engine::RefPtr<engine::V8Value> callback;
     if (IsString(arguments, 0) && IsFunction(arguments, 1)) {
-      params = u"{}";
+      params = "{}";
       callback = arguments[1];
     } else if (IsString(arguments, 0) && IsString(arguments, 1) && IsFunction(arguments, 2)) {
-      params = arguments[1]->GetStringValue();
+      params = arguments[1]->GetStringValueUTF8();
       callback = arguments[2];
     } else {
       exception = kInvalidArguments;
       return false;
     }
     const engine::String function_name = arguments[0]->GetStringValue();
-    if (!bridge || !bridge->CallNativeFunction(function_name, params, callback)) {
+    if (!bridge || !bridge->CallNativeFunctionUTF8(function_name, std::move(params), callback)) {
       exception = u"Failed to call function " + function_name + u".";
       return false;
     }

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "base/string_util.h"
 #include "engine/app.h"
 
 namespace comp {
@@ -15,6 +17,11 @@ class RenderBridge {
  public:
   virtual ~RenderBridge() = default;
   virtual bool RunPageCallback(int callback_id, bool has_error, const engine::String& result) = 0;
+  // The same with the result as the UTF-8 it arrives in (no conversion on the
+  // way to the page's script).
+  virtual bool RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) {
+    return RunPageCallback(callback_id, has_error, base::UTF8ToUTF16(result));
+  }
   virtual bool CallPageFunction(const engine::String& name, const engine::String& params,
                                 engine::RefPtr<engine::Frame> frame, int callback_id) = 0;
   virtual void DropPageCallbacksOfFrame(engine::RefPtr<engine::Frame> frame) = 0;

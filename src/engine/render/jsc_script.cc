@@ -65,6 +65,19 @@ class JscValue : public V8Value {
     GCharPtr text(jsc_value_to_string(v()));
     return text.get() ? base::UTF8ToUTF16(text.get()) : String();
   }
+  std::string GetStringValueUTF8() const override {
+    if (!IsString())
+      return std::string();
+    GCharPtr text(jsc_value_to_string(v()));
+    if (!text.get())
+      return std::string();
+    // What JavaScriptCore gives is used as it is when well-formed; anything
+    // else is read and written back as GetStringValue would have it.
+    std::string utf8(text.get());
+    if (!base::IsValidUTF8(utf8))
+      utf8 = base::UTF16ToUTF8(base::UTF8ToUTF16(utf8));
+    return utf8;
+  }
 
   RefPtr<V8Value> GetValue(const String& key) override {
     if (!IsObject())
@@ -236,6 +249,18 @@ class JscScriptEngine : public ScriptEngine {
     // Lone surrogates of a page's string become U+FFFD on the way.
     const std::string text = U8(value);
     GBytes* bytes = g_bytes_new(text.data(), text.size());
+    auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
+    return result;
+  }
+  RefPtr<V8Value> CreateStringUTF8(const std::string& utf8) override {
+    if (!base::IsValidUTF8(utf8))
+      return CreateString(base::UTF8ToUTF16(utf8));
+    JSCContext* context = CurrentJSCContext();
+    if (!context)
+      return nullptr;
+    // JavaScriptCore copies the text at once: the bytes need not outlive the call.
+    GBytes* bytes = g_bytes_new_static(utf8.data(), utf8.size());
     auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
     g_bytes_unref(bytes);
     return result;
