@@ -1,9 +1,16 @@
 // The off-screen browser control's frame path.
 //   BM_Memcpy1080p          a plain memcpy of a 1920 x 1080 BGRA frame (the yardstick)
-//   BM_FrameHandOver1080p   the engine's frame callback (BrowserHandler::OnPaint) →
-//                           the posted delegate call (CefControl::OnPaint copies it
-//                           into its surface) → the control painted into a
-//                           1920 x 1080 window surface (cairo image surface)
+//   BM_FrameHandOver1080p   from the engine's finished frame (a pooled engine::PaintFrame,
+//                           as WebKitBrowser::PaintNow hands it over) through the frame
+//                           callback (BrowserHandler::OnPaintFrame) and the posted
+//                           delegate call (CefControl::OnPaintFrame: the surface holds
+//                           the frame) to the control painted into a 1920 x 1080 window
+//                           surface (cairo image surface)
+//   BM_FrameHandOverCopied1080p  the same through the raw-pointer callback
+//                           (BrowserHandler::OnPaint), whose buffer lives only during the
+//                           call: the handler and the control each copy the frame
+//   BM_EngineFrameGrab1080p the engine's side before the hand-over, not part of it: the
+//                           off-screen window's surface drawn into a pooled frame
 //   BM_CanvasAnimation720p  the real engine: a page animating a full-window canvas
 //                           with requestAnimationFrame in a 1280 x 720 kit window;
 //                           counters give the page's frames, the frames the control
@@ -27,6 +34,7 @@
 #include "base/thread_manager.h"
 #include "browser/controls/cef_control.h"
 #include "browser/runtime/cef_manager.h"
+#include "engine/paint_frame.h"
 #include "engine/runtime.h"
 #include "skin/global_manager.h"
 #include "ui/gtk/window_impl_base.h"
@@ -142,7 +150,10 @@ void RunPosted() {
   Loop().Run();
 }
 
-void BM_FrameHandOver1080p(benchmark::State& state) {
+// Runs body(handler, browser, dirty rectangles, paint) with a control showing
+// a 1920 x 1080 view, then checks that the window holds the last frame.
+template <typename Body>
+void WithControl(benchmark::State& state, Body body) {
   Loop();
   QuietRuntime runtime;
   engine::SetRuntime(&runtime);
@@ -159,17 +170,15 @@ void BM_FrameHandOver1080p(benchmark::State& state) {
     ui::CairoSurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
     ui::CairoPtr cr(cairo_create(target.get()));
     ui::CairoRenderContext ctx(cr.get(), u"");
-    std::vector<uint8_t> frame = TestFrame();
     const std::vector<engine::Rect> dirty{{0, 0, kWidth, kHeight}};
-    for (auto _ : state) {
-      frame[0]++;  // a new frame every time
-      handler->OnPaint(browser, engine::PaintElementType::kView, dirty, frame.data(), kWidth, kHeight);
+    auto paint = [&] {
       RunPosted();
       control->Paint(ctx, {0, 0, kWidth, kHeight});
       cairo_surface_flush(target.get());
       benchmark::ClobberMemory();
-    }
-    if (cairo_image_surface_get_data(target.get())[0] != frame[0])
+    };
+    const uint8_t last = body(*handler, browser, dirty, paint);
+    if (cairo_image_surface_get_data(target.get())[0] != last)
       state.SkipWithError("the window surface does not hold the frame");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
     window.AttachRoot(nullptr);
@@ -177,22 +186,89 @@ void BM_FrameHandOver1080p(benchmark::State& state) {
   comp::CefManager::Instance()->open_browser_count = 0;
   engine::SetRuntime(nullptr);
 }
+
+void BM_FrameHandOver1080p(benchmark::State& state) {
+  WithControl(state, [&](comp::BrowserHandler& handler, const engine::RefPtr<engine::Browser>& browser,
+                         const std::vector<engine::Rect>& dirty, const std::function<void()>& paint) {
+    engine::PaintFramePool pool;
+    const std::vector<uint8_t> content = TestFrame();
+    // The engine's frames are drawn before they are ready, outside the timing.
+    for (int i = 0; i < 3; ++i) {
+      auto frame = pool.Acquire(kWidth, kHeight);
+      std::memcpy(frame->data(), content.data(), kFrameBytes);
+    }
+    uint8_t stamp = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::shared_ptr<engine::PaintFrame> frame = pool.Acquire(kWidth, kHeight);
+      frame->data()[0] = ++stamp;  // a new frame every time
+      state.ResumeTiming();
+      handler.OnPaintFrame(browser, engine::PaintElementType::kView, dirty, std::move(frame));
+      paint();
+    }
+    if (pool.PooledCount() > 3)
+      state.SkipWithError("the pool grew");
+    return stamp;
+  });
+}
 BENCHMARK(BM_FrameHandOver1080p)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameHandOverCopied1080p(benchmark::State& state) {
+  WithControl(state, [&](comp::BrowserHandler& handler, const engine::RefPtr<engine::Browser>& browser,
+                         const std::vector<engine::Rect>& dirty, const std::function<void()>& paint) {
+    std::vector<uint8_t> frame = TestFrame();
+    for (auto _ : state) {
+      frame[0]++;  // a new frame every time
+      handler.OnPaint(browser, engine::PaintElementType::kView, dirty, frame.data(), kWidth, kHeight);
+      paint();
+    }
+    return frame[0];
+  });
+}
+BENCHMARK(BM_FrameHandOverCopied1080p)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineFrameGrab1080p(benchmark::State& state) {
+  ui::CairoSurfacePtr window(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+  {
+    const std::vector<uint8_t> content = TestFrame();
+    cairo_surface_flush(window.get());
+    std::memcpy(cairo_image_surface_get_data(window.get()), content.data(), kFrameBytes);
+    cairo_surface_mark_dirty(window.get());
+  }
+  engine::PaintFramePool pool;
+  std::shared_ptr<const engine::PaintFrame> shown;  // the control holds the last frame
+  for (auto _ : state) {
+    // What WebKitBrowser::PaintNow does with the off-screen window's surface.
+    std::shared_ptr<engine::PaintFrame> frame = pool.Acquire(kWidth, kHeight);
+    ui::CairoSurfacePtr into(cairo_image_surface_create_for_data(frame->data(), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
+                                                                 frame->stride()));
+    ui::CairoPtr cr(cairo_create(into.get()));
+    cairo_set_source_surface(cr.get(), window.get(), 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cairo_surface_finish(into.get());
+    shown = std::move(frame);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrameBytes));
+}
+BENCHMARK(BM_EngineFrameGrab1080p)->Unit(benchmark::kMicrosecond);
 
 // ---- the real engine: a page animating a full-window canvas ----------------------
 
 constexpr char kCanvasPage[] = R"HTML(<html><body style="margin:0;overflow:hidden">
 <canvas id="c" width="1280" height="720"></canvas><script>
 var c = document.getElementById('c').getContext('2d');
-var frames = 0, start = 0;
+var frames = 0, reported = 0;
+var titled = location.search.indexOf('title') >= 0;
 function step(t) {
-  if (!start) start = t;
   frames++;
   c.fillStyle = 'hsl(' + (frames * 7 % 360) + ',80%,50%)';
   c.fillRect(0, 0, 1280, 720);
   c.fillStyle = '#fff';
   c.fillRect((frames * 13) % 1280, 300, 40, 120);
-  document.title = 'frames ' + frames;
+  if (titled) document.title = 'frames ' + frames;
+  if (t - reported >= 250) { reported = t; fetch('/count?f=' + frames); }
   requestAnimationFrame(step);
 }
 requestAnimationFrame(step);
@@ -208,6 +284,11 @@ class CountingControl : public comp::CefControl {
                const std::vector<engine::Rect>& dirty, const void* buffer, int width, int height) override {
     ++frames;
     comp::CefControl::OnPaint(browser, type, dirty, buffer, width, height);
+  }
+  void OnPaintFrame(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+                    const std::vector<engine::Rect>& dirty, std::shared_ptr<const engine::PaintFrame> frame) override {
+    ++frames;
+    comp::CefControl::OnPaintFrame(browser, type, dirty, std::move(frame));
   }
   int64_t frames = 0;
 };
@@ -254,18 +335,32 @@ void BM_CanvasAnimation720p(benchmark::State& state) {
     state.SkipWithError("the engine did not start");
     return;
   }
+  // The page reports its frame count four times a second (/count?f=N). A
+  // title per frame would cost a round trip to this process every frame, a
+  // load of its own (MORVANE_BENCH_TITLE=1 shows it).
+  struct PageCount {
+    int64_t frames = 0;
+    gint64 at = 0;  // when the count arrived
+  } page;
   SoupServer* server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(
       server, nullptr,
-      [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+      [](SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
         soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+        if (g_strcmp0(path, "/count") == 0) {
+          const char* f = query ? static_cast<const char*>(g_hash_table_lookup(query, "f")) : nullptr;
+          if (f)
+            *static_cast<PageCount*>(data) = {g_ascii_strtoll(f, nullptr, 10), g_get_monotonic_time()};
+          soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
+          return;
+        }
         soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kCanvasPage, sizeof(kCanvasPage) - 1);
       },
-      nullptr, nullptr);
+      &page, nullptr);
   soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
   GSList* uris = soup_server_get_uris(server);
   char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-  const std::string url = std::string(base) + "canvas";
+  const std::string url = std::string(base) + (g_getenv("MORVANE_BENCH_TITLE") ? "canvas?title" : "canvas");
   g_free(base);
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
@@ -275,24 +370,21 @@ void BM_CanvasAnimation720p(benchmark::State& state) {
   window->ShowWindow(true, true);
   auto* cef = static_cast<comp::CefControlBase*>(window->FindControl(u"cef_control"));
   auto* control = dynamic_cast<CountingControl*>(cef);
-  int64_t page_frames = 0;
-  cef->SetTitleChangeCallback([&](const std::u16string& title) {
-    if (title.rfind(u"frames ", 0) == 0)
-      page_frames = std::stoll(base::UTF16ToUTF8(title.substr(7)));
-  });
   cef->LoadURL(base::UTF8ToUTF16(url));
-  if (!Pump([&] { return page_frames > 30; }, 30)) {
+  if (!Pump([&] { return page.frames > 30; }, 30)) {
     state.SkipWithError("the page did not animate");
   } else {
     constexpr int kSeconds = 5;
     for (auto _ : state) {
-      const int64_t page0 = page_frames, control0 = control ? control->frames : 0;
+      const PageCount page0 = page;
+      const int64_t control0 = control ? control->frames : 0;
       const uint64_t paint0 = window->GetPaintCount();
       const gint64 t0 = g_get_monotonic_time();
       Pump([] { return false; }, kSeconds);
       const double seconds = static_cast<double>(g_get_monotonic_time() - t0) / G_USEC_PER_SEC;
       state.SetIterationTime(seconds);
-      state.counters["page_fps"] = static_cast<double>(page_frames - page0) / seconds;
+      state.counters["page_fps"] =
+          static_cast<double>(page.frames - page0.frames) * G_USEC_PER_SEC / static_cast<double>(page.at - page0.at);
       if (control)
         state.counters["control_fps"] = static_cast<double>(control->frames - control0) / seconds;
       state.counters["window_fps"] = static_cast<double>(window->GetPaintCount() - paint0) / seconds;

@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "engine/browser.h"
+#include "engine/paint_frame.h"
 #include "engine/types.h"
 #include "engine/values.h"
 
@@ -215,6 +218,13 @@ class RenderHandler {
   // A finished frame: width * height pixels of 4 bytes (B, G, R, A), rows top first.
   virtual void OnPaint(RefPtr<Browser> browser, PaintElementType type, const std::vector<Rect>& dirty_rects,
                        const void* buffer, int width, int height) {}
+  // The same frame by reference (paint_frame.h): the client may keep it after
+  // the call instead of copying it. By default it goes on to OnPaint.
+  virtual void OnPaintFrame(RefPtr<Browser> browser, PaintElementType type, const std::vector<Rect>& dirty_rects,
+                            std::shared_ptr<const PaintFrame> frame) {
+    if (frame && frame->IsValid())
+      OnPaint(browser, type, dirty_rects, frame->data(), frame->width(), frame->height());
+  }
   virtual void OnAcceleratedPaint(RefPtr<Browser> browser, PaintElementType type,
                                   const std::vector<Rect>& dirty_rects, void* shared_handle) {}
   virtual void OnCursorChange(RefPtr<Browser> browser, CursorHandle cursor, CursorType type,

@@ -15,7 +15,20 @@ namespace comp {
 
 void PaintSurface::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
 
-void PaintSurface::Release() { pixels_.reset(); }
+void PaintSurface::Release() {
+  pixels_.reset();
+  frame_.reset();
+}
+
+bool PaintSurface::Adopt(std::shared_ptr<const engine::PaintFrame> frame) {
+  Release();
+  if (!frame || !frame->IsValid())
+    return false;
+  width_ = frame->width();
+  height_ = frame->height();
+  frame_ = std::move(frame);
+  return true;
+}
 
 bool PaintSurface::Recreate(int width, int height) {
   Release();
@@ -127,23 +140,37 @@ void CefControl::HandleMessage(const ui::EventArgs& msg) {
 }
 
 void CefControl::CopyFrame(PaintSurface& surface, const void* buffer, int width, int height) {
-  if (surface.GetWidth() != width || surface.GetHeight() != height || !surface.IsValid())
+  if (surface.GetWidth() != width || surface.GetHeight() != height || !surface.OwnsPixels())
     surface.Recreate(width, height);
-  if (surface.IsValid() && surface.GetWidth() == width && surface.GetHeight() == height)
-    std::memcpy(surface.GetPixels(), buffer, surface.GetByteSize());
+  if (surface.OwnsPixels() && surface.GetWidth() == width && surface.GetHeight() == height)
+    std::memcpy(surface.GetWritablePixels(), buffer, surface.GetByteSize());
+}
+
+PaintSurface* CefControl::SurfaceFor(engine::PaintElementType type) {
+  if (type == engine::PaintElementType::kView)
+    return &view_surface;
+  // A popup frame needs the view under it and a place to go.
+  if (type == engine::PaintElementType::kPopup && view_surface.IsValid() && popup_rect.width > 0 &&
+      popup_rect.height > 0)
+    return &popup_surface;
+  return nullptr;
 }
 
 void CefControl::OnPaint(RefPtr<engine::Browser>, engine::PaintElementType type, const std::vector<engine::Rect>&,
                          const void* buffer, int width, int height) {
   if (!buffer)
     return;
-  if (type == engine::PaintElementType::kView) {
-    CopyFrame(view_surface, buffer, width, height);
-  } else if (type == engine::PaintElementType::kPopup) {
-    // A popup frame needs the view under it and a place to go.
-    if (view_surface.IsValid() && popup_rect.width > 0 && popup_rect.height > 0)
-      CopyFrame(popup_surface, buffer, width, height);
-  }
+  if (PaintSurface* surface = SurfaceFor(type))
+    CopyFrame(*surface, buffer, width, height);
+  Invalidate();
+}
+
+void CefControl::OnPaintFrame(RefPtr<engine::Browser>, engine::PaintElementType type,
+                              const std::vector<engine::Rect>&, std::shared_ptr<const engine::PaintFrame> frame) {
+  if (!frame || !frame->IsValid())
+    return;
+  if (PaintSurface* surface = SurfaceFor(type))
+    surface->Adopt(std::move(frame));
   Invalidate();
 }
 

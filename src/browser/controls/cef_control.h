@@ -29,7 +29,9 @@ namespace comp {
 // A bitmap that frames are copied into and painted from: width x height
 // pixels of 4 bytes (B, G, R, A), rows of width * 4 bytes, top row first, the
 // layout of the engine's frames, so a frame is copied in one piece. It is
-// made again only when the size changes.
+// made again only when the size changes. A frame the engine lets us keep is
+// held by reference instead (Adopt): its pixels never change, so holding it
+// is the same as holding a copy, without the copy.
 class PaintSurface {
  public:
   PaintSurface() = default;
@@ -40,10 +42,16 @@ class PaintSurface {
   // False (and empty, keeping the old width and height) for a size of 0 or
   // below, one too big to address, or when the memory cannot be had.
   bool Recreate(int width, int height);
+  // Releases the surface and holds the frame; false (and empty) for none.
+  bool Adopt(std::shared_ptr<const engine::PaintFrame> frame);
   void Release();
 
-  bool IsValid() const { return pixels_ != nullptr; }
-  uint8_t* GetPixels() const { return pixels_.get(); }
+  bool IsValid() const { return GetPixels() != nullptr; }
+  // True when the pixels are the surface's own (Recreate), not a held frame.
+  bool OwnsPixels() const { return pixels_ != nullptr; }
+  const uint8_t* GetPixels() const { return pixels_ ? pixels_.get() : frame_ ? frame_->data() : nullptr; }
+  // The surface's own pixels, to copy a frame into; null when it holds a frame.
+  uint8_t* GetWritablePixels() const { return pixels_.get(); }
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   size_t GetByteSize() const { return IsValid() ? static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4 : 0; }
@@ -53,6 +61,7 @@ class PaintSurface {
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+  std::shared_ptr<const engine::PaintFrame> frame_;
   int width_ = 0;
   int height_ = 0;
 };
@@ -83,6 +92,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // ---- HandlerDelegate (posted to the UI thread) -------------------------------
   void OnPaint(RefPtr<engine::Browser> browser, engine::PaintElementType type,
                const std::vector<engine::Rect>& dirty_rects, const void* buffer, int width, int height) override;
+  // The same rules; the surface holds the frame instead of a copy of it.
+  void OnPaintFrame(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+                    const std::vector<engine::Rect>& dirty_rects,
+                    std::shared_ptr<const engine::PaintFrame> frame) override;
   void OnPopupShow(RefPtr<engine::Browser> browser, bool show) override;
   void OnPopupSize(RefPtr<engine::Browser> browser, const engine::Rect& rect) override;
   // The engine sized the view when it made it, before the control was laid
@@ -104,6 +117,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void NotifyHidden();
   // Copies a frame into surface, making it again when the size changed.
   static void CopyFrame(PaintSurface& surface, const void* buffer, int width, int height);
+  // Whether a frame of the element type goes into a surface (popup rules).
+  PaintSurface* SurfaceFor(engine::PaintElementType type);
 
   PaintSurface view_surface;
   PaintSurface popup_surface;

@@ -260,6 +260,16 @@ void BrowserHandler::OnPaint(RefPtr<engine::Browser> browser, engine::PaintEleme
   });
 }
 
+void BrowserHandler::OnPaintFrame(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+                                  const std::vector<engine::Rect>& dirty_rects,
+                                  std::shared_ptr<const engine::PaintFrame> frame) {
+  if (!delegate || !frame || !frame->IsValid())
+    return;
+  PostToDelegate([browser, type, dirty_rects, frame = std::move(frame)](HandlerDelegate* d) {
+    d->OnPaintFrame(browser, type, dirty_rects, frame);
+  });
+}
+
 void BrowserHandler::OnCursorChange(RefPtr<engine::Browser>, engine::CursorHandle cursor, engine::CursorType type,
                                     const engine::CursorInfo&) {
   engine::SetWindowCursor(host_window, cursor, type);

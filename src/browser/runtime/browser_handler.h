@@ -58,6 +58,13 @@ class BrowserHandler : public base::SupportWeakCallback,
     virtual void OnPaint(RefPtr<engine::Browser> browser, engine::PaintElementType type,
                          const std::vector<engine::Rect>& dirty_rects, const void* buffer, int width,
                          int height) = 0;
+    // Posted. The engine's frame by reference, kept by the delegate as long as
+    // it likes; by default it goes on to OnPaint.
+    virtual void OnPaintFrame(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+                              const std::vector<engine::Rect>& dirty_rects,
+                              std::shared_ptr<const engine::PaintFrame> frame) {
+      OnPaint(browser, type, dirty_rects, frame->data(), frame->width(), frame->height());
+    }
     virtual void OnPopupShow(RefPtr<engine::Browser> browser, bool show) = 0;             // posted
     virtual void OnPopupSize(RefPtr<engine::Browser> browser, const engine::Rect& rect) = 0;  // posted
     // UI task after a browser was created, windowed mode only.
@@ -202,6 +209,10 @@ class BrowserHandler : public base::SupportWeakCallback,
   void OnPopupSize(RefPtr<engine::Browser> browser, const engine::Rect& rect) override;
   void OnPaint(RefPtr<engine::Browser> browser, engine::PaintElementType type,
                const std::vector<engine::Rect>& dirty_rects, const void* buffer, int width, int height) override;
+  // A frame the engine lets us keep goes to the delegate as it is, not copied.
+  void OnPaintFrame(RefPtr<engine::Browser> browser, engine::PaintElementType type,
+                    const std::vector<engine::Rect>& dirty_rects,
+                    std::shared_ptr<const engine::PaintFrame> frame) override;
   void OnCursorChange(RefPtr<engine::Browser> browser, engine::CursorHandle cursor, engine::CursorType type,
                       const engine::CursorInfo& custom_cursor_info) override;
   bool StartDragging(RefPtr<engine::Browser>, int, int, int) override { return false; }

@@ -838,27 +838,23 @@ void WebKitBrowser::PaintNow() {
   const int height = gtk_widget_get_allocated_height(offscreen_window_);
   if (width <= 0 || height <= 0)
     return;
-  // Cairo's ARGB32 is the engine's frame layout (B, G, R, A in memory).
-  cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(frame);
+  std::shared_ptr<PaintFrame> frame = frame_pool_.Acquire(width, height);
+  if (!frame)
+    return;
+  // Cairo's ARGB32 with rows of width * 4 bytes is the frame's layout (B, G, R,
+  // A in memory), so the window's pixels go straight into the pooled frame.
+  cairo_surface_t* target =
+      cairo_image_surface_create_for_data(frame->data(), CAIRO_FORMAT_ARGB32, width, height, frame->stride());
+  cairo_t* cr = cairo_create(target);
   cairo_set_source_surface(cr, source, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);
-  cairo_surface_flush(frame);
-  const int stride = cairo_image_surface_get_stride(frame);
-  const unsigned char* data = cairo_image_surface_get_data(frame);
-  std::vector<unsigned char> packed;
-  if (stride != width * 4) {
-    packed.resize(static_cast<size_t>(width) * height * 4);
-    for (int row = 0; row < height; ++row)
-      std::memcpy(&packed[static_cast<size_t>(row) * width * 4], data + static_cast<size_t>(row) * stride,
-                  static_cast<size_t>(width) * 4);
-    data = packed.data();
-  }
-  if (data)
-    render->OnPaint(shared_from_this(), PaintElementType::kView, {Rect{0, 0, width, height}}, data, width, height);
-  cairo_surface_destroy(frame);
+  cairo_surface_finish(target);
+  const bool drawn = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(target);
+  if (drawn)
+    render->OnPaintFrame(shared_from_this(), PaintElementType::kView, {Rect{0, 0, width, height}}, std::move(frame));
 }
 
 void WebKitBrowser::HandleDownload(WebKitDownload* download) {

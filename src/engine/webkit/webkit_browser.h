@@ -152,6 +152,8 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   GtkWidget* devtools_window_ = nullptr;
   RefPtr<DevToolsBrowser> devtools_browser_;
   bool paint_scheduled_ = false;
+  // The off-screen frames handed to the client, reused once it let go of them.
+  PaintFramePool frame_pool_;
   CursorType cursor_ = CursorType::kPointer;
   WebKitOptionMenu* option_menu_ = nullptr;
 };

@@ -25,6 +25,7 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
                int width, int height) override {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     painted_first_bytes.push_back(bytes[0]);
+    painted_pixels.push_back(bytes);
     events.push_back("paint " + std::to_string(width) + "x" + std::to_string(height));
   }
   void OnPopupShow(RefPtr<engine::Browser>, bool show) override { events.push_back(show ? "popup shown" : "popup hidden"); }
@@ -97,6 +98,7 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
   std::vector<String> popup_urls;
   std::vector<std::string> calls;
   std::vector<uint8_t> painted_first_bytes;
+  std::vector<const uint8_t*> painted_pixels;
   bool popup_answer = true;
 };
 
@@ -296,6 +298,24 @@ TEST_F(BrowserHandlerTest, FramesNotYetDeliveredKeepTheirPixels) {
   }
   RunUITasks();
   EXPECT_EQ(delegate.painted_first_bytes, (std::vector<uint8_t>{7, 8, 9}));
+}
+
+TEST_F(BrowserHandlerTest, FramesByReferenceReachTheDelegateUncopied) {
+  handler->AttachDelegate(&delegate);
+  auto browser = CreateBrowser(1);
+  engine::PaintFramePool pool;
+  std::vector<const uint8_t*> sent;
+  for (uint8_t marker : {7, 8}) {
+    std::shared_ptr<engine::PaintFrame> frame = pool.Acquire(4, 4);
+    std::memset(frame->data(), marker, frame->size());
+    sent.push_back(frame->data());
+    handler->OnPaintFrame(browser, engine::PaintElementType::kView, {}, std::move(frame));
+  }
+  handler->OnPaintFrame(browser, engine::PaintElementType::kView, {}, nullptr);
+  RunUITasks();
+  EXPECT_EQ(delegate.painted_pixels, sent);
+  EXPECT_EQ(delegate.painted_first_bytes, (std::vector<uint8_t>{7, 8}));
+  EXPECT_EQ(handler->PaintBufferSize(), 0u);
 }
 
 TEST_F(BrowserHandlerTest, PostedEventsAreDroppedOnceTheDelegateIsDetachedOrGone) {

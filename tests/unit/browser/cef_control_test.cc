@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/controls/cef_native_control.h"
 #include "browser/runtime/cef_manager.h"
+#include "engine/paint_frame.h"
 #include "osr_test_util.h"
 #include "ui/render_context.h"
 
@@ -94,6 +96,41 @@ TEST_F(OsrControlTest, ViewFramesReuseTheSurfaceOfTheSameSize) {
   EXPECT_EQ(control->GetViewSurface().GetWidth(), 1024);
   EXPECT_EQ(control->GetViewSurface().GetHeight(), 768);
   EXPECT_EQ(control->GetViewSurface().GetPixels()[1024 * 768 * 4 - 1], 0x33);
+}
+
+// A pooled engine frame filled with one colour.
+std::shared_ptr<const engine::PaintFrame> HeldFrame(engine::PaintFramePool& pool, int width, int height,
+                                                    uint8_t fill) {
+  std::shared_ptr<engine::PaintFrame> frame = pool.Acquire(width, height);
+  std::memset(frame->data(), fill, frame->size());
+  return frame;
+}
+
+TEST_F(OsrControlTest, FramesByReferenceAreHeldAndRawFramesAfterThemCopied) {
+  engine::PaintFramePool pool;
+  auto held = HeldFrame(pool, 800, 600, 0x11);
+  const int before = window->invalidations;
+  control->OnPaintFrame(browser, PaintElementType::kView, {}, held);
+  EXPECT_EQ(window->invalidations, before + 1);
+  EXPECT_EQ(control->GetViewSurface().GetPixels(), held->data());
+  EXPECT_FALSE(control->GetViewSurface().OwnsPixels());
+
+  // A raw frame of the same size needs pixels of the surface's own.
+  auto raw = Frame(800, 600, 0x22);
+  control->OnPaint(browser, PaintElementType::kView, {}, raw.data(), 800, 600);
+  ASSERT_TRUE(control->GetViewSurface().OwnsPixels());
+  EXPECT_NE(control->GetViewSurface().GetPixels(), held->data());
+  EXPECT_EQ(control->GetViewSurface().GetPixels()[800 * 600 * 4 - 1], 0x22);
+  EXPECT_EQ(held->data()[0], 0x11);
+
+  // The popup's rules hold for frames by reference too.
+  auto popup = HeldFrame(pool, 120, 80, 0x33);
+  control->OnPaintFrame(browser, PaintElementType::kPopup, {}, popup);
+  EXPECT_FALSE(control->GetPopupSurface().IsValid());
+  control->OnPopupSize(browser, {30, 40, 120, 80});
+  control->OnPaintFrame(browser, PaintElementType::kPopup, {}, popup);
+  EXPECT_EQ(control->GetPopupSurface().GetPixels(), popup->data());
+  EXPECT_EQ(control->GetPopupSurface().GetWidth(), 120);
 }
 
 TEST_F(OsrControlTest, PopupFramesNeedAViewFrameAndAPopupRectButAlwaysInvalidate) {
