@@ -303,14 +303,23 @@ class CanvasWindow : public ui::WindowImplBase {
   }
 };
 
+// Runs the loop until done() holds or the time is up. It sleeps between
+// events: a spinning loop would take a core from the web process.
 bool Pump(const std::function<bool()>& done, int seconds) {
   const gint64 end = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > end)
-      return false;
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  return true;
+  bool timed_out = false;
+  const guint timer = g_timeout_add(
+      static_cast<guint>(seconds) * 1000,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  while (!done() && !timed_out && g_get_monotonic_time() <= end)
+    g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out)
+    g_source_remove(timer);
+  return done();
 }
 
 void BM_CanvasAnimation720p(benchmark::State& state) {
