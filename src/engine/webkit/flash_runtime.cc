@@ -21,7 +21,11 @@ constexpr char kPublicPath[] = "morvane-flash://runtime/";
 // The stub in every frame, before the page's own scripts. Settings for a game
 // client: the movie starts at once, with no splash, no unmute overlay and no
 // context menu of the runtime's own over the game; the movie's own background
-// and scale mode are kept. The plug-in entry is there from the page's first
+// and scale mode are kept. The movie is drawn with the runtime's 2D canvas
+// renderer first: on machines without a GPU its WebGL and wgpu renderers run
+// on a software GL that takes seconds to set up (and make the runtime offer a
+// "hardware acceleration" notice over the game), while the canvas renderer
+// starts in a fraction of that; the others stay as fall-backs. The plug-in entry is there from the page's first
 // script, in the form the runtime's own plug-in entry takes (it finds it and
 // keeps it), with the version the switches give, as pages that parse
 // "Shockwave Flash 29.0 r171" expect. The loader is added to the frame when an
@@ -41,7 +45,8 @@ constexpr char kStub[] = R"JS((function () {
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     letterbox: "off",
-    logLevel: "error"
+    logLevel: "error",
+    preferredRenderer: "canvas"
   } };
   var types = ["application/x-shockwave-flash", "application/futuresplash",
                "application/x-shockwave-flash2-preview", "application/vnd.adobe.flash.movie"];
@@ -230,6 +235,22 @@ bool QuotedHexBefore(const std::string& text, size_t end, std::string* name) {
   return true;
 }
 
+// JavaScriptCore settings for the web processes, taken from the environment
+// they inherit. The runtime's start runs much of its 14 MB module at once, and
+// the engine's optimizing WebAssembly tier then compiles its hot functions on
+// a helper thread while the player is being built; on a 2-core machine that
+// thread takes the core the page needs, and the movie's first frame comes
+// seconds later. The tier is asked for a hundred times later than by default
+// (after the start, code that stays hot is still optimized; the baseline tier
+// is unchanged). A value already in the environment wins.
+constexpr struct {
+  const char* name;
+  const char* value;
+} kEngineSettings[] = {
+    {"JSC_thresholdForOMGOptimizeAfterWarmUp", "5000000"},
+    {"JSC_thresholdForOMGOptimizeSoon", "50000"},
+};
+
 }  // namespace
 
 // What the scheme handler and the loader check share; the check's result
@@ -382,6 +403,12 @@ void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options
     return;
   }
   state_ = state;
+  // Before the first web process starts; they inherit the environment.
+  std::string settings;
+  for (const auto& setting : kEngineSettings) {
+    g_setenv(setting.name, setting.value, FALSE);
+    settings += std::string(settings.empty() ? "" : ", ") + setting.name + "=" + g_getenv(setting.name);
+  }
   const std::string source = BuildUserScript(base::UTF16ToUTF8(options.flash_version));
   script_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -392,7 +419,8 @@ void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   const Folder& folder = state->folder;
   state->log("INFO", "Flash runtime " + (folder.version.empty() ? std::string("(unknown version)") : folder.version) +
-                         " from " + path + ", plug-in version " + base::UTF16ToUTF8(options.flash_version));
+                         " from " + path + ", plug-in version " + base::UTF16ToUTF8(options.flash_version) +
+                         "; engine " + settings);
 }
 
 bool FlashRuntime::IsAvailable() const {
