@@ -57,6 +57,32 @@ constexpr char kPlainPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8
   var t = performance.timing; document.title = "timing " + (t.loadEventEnd - t.navigationStart); }, 0); });</script>
 </body></html>)";
 
+// Milliseconds from the page's navigation start to the steps of the runtime's
+// start, reported through the title: the page's load event, the loader added
+// by the engine's stub, the player element in the page, the WebAssembly
+// module's compilation asked for and done, the movie's metadata (the player
+// built and the movie read).
+constexpr char kPhases[] = R"(<script>(function () {
+  var marks = {}, names = [];
+  function mark(name) {
+    if (name in marks) return;
+    marks[name] = Math.round(performance.now());
+    names.push(name);
+    document.title = "phases " + names.map(function (n) { return n + "=" + marks[n]; }).join(" ");
+  }
+  var streaming = WebAssembly.instantiateStreaming;
+  WebAssembly.instantiateStreaming = function () {
+    mark("compile");
+    return streaming.apply(this, arguments).then(function (result) { mark("compiled"); return result; });
+  };
+  addEventListener("load", function () { mark("load"); });
+  document.addEventListener("loadedmetadata", function () { mark("metadata"); }, true);
+  new MutationObserver(function () {
+    if (document.querySelector("script[src^='morvane-flash']")) mark("loader");
+    if (document.querySelector("ruffle-embed")) mark("element");
+  }).observe(document, { childList: true, subtree: true });
+})();</script>)";
+
 void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   static const std::string movie = [] {
     swf::Movie m;
@@ -68,7 +94,7 @@ void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
     return swf::WriteMovie(m);
   }();
   static const std::string page =
-      "<!DOCTYPE html><html><body style='margin:0;background:#fff'>" +
+      "<!DOCTYPE html><html><body style='margin:0;background:#fff'>" + std::string(kPhases) +
       (renderer.empty() ? std::string()
                         : "<script>if (window.RufflePlayer) RufflePlayer.config.preferredRenderer = '" + renderer +
                               "';</script>") +
@@ -190,6 +216,7 @@ struct RunResult {
   double first_frame = -1;  // seconds from load end; -1: never
   double load_end = -1;     // seconds from the host's start
   double page_load = -1;    // seconds from the page's navigation start to its load event's end
+  std::string phases;       // the page's last "phases" title
   long pss_kib = 0;
   long web_pss_kib = 0;
 };
@@ -225,6 +252,14 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
     }
     Pump(2);
   }
+  auto read_phases = [&] {
+    gchar* line = nullptr;
+    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+      if (g_str_has_prefix(line, "title phases "))
+        result.phases = g_strstrip(line + 13);
+      g_free(line);
+    }
+  };
   if (load_end)
     result.load_end = static_cast<double>(load_end - started) / G_USEC_PER_SEC;
   const std::string shot = dir + "/shot.png";
@@ -247,6 +282,7 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
       Pump(20);
     }
     Pump(1000);
+    read_phases();
   }
   result.pss_kib = TreePss(pid);
   result.web_pss_kib = WebProcessPss(pid);
@@ -317,8 +353,9 @@ int main(int argc, char** argv) {
           run, run == 1 ? " (empty caches)" : "", r.load_end, r.page_load, r.web_pss_kib / 1024.0,
           r.pss_kib / 1024.0);
     else
-      std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB (web process %.1f MiB)\n", run,
-                  run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0, r.web_pss_kib / 1024.0);
+      std::printf("start %d%s: first frame %.2f s after load end, PSS %.1f MiB (web process %.1f MiB); ms: %s\n",
+                  run, run == 1 ? " (empty caches)" : "", r.first_frame, r.pss_kib / 1024.0, r.web_pss_kib / 1024.0,
+                  r.phases.c_str());
     std::fflush(stdout);
     if (run > 1) {
       later.push_back(r.first_frame);
