@@ -448,6 +448,11 @@ void WebKitBrowser::Start(const String& url) {
     offscreen_window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(offscreen_window_), GTK_WIDGET(view));
     g_signal_connect(offscreen_window_, "damage-event", G_CALLBACK(OnOffscreenDamage), this);
+    // The page is drawn into our own memory, not into an X pixmap that each
+    // frame would have to be read back from through the X server.
+    gtk_widget_realize(offscreen_window_);
+    if (GdkWindow* offscreen = gtk_widget_get_window(offscreen_window_))
+      g_signal_connect(offscreen, "create-surface", G_CALLBACK(OnCreateOffscreenSurface), nullptr);
     gtk_widget_show_all(offscreen_window_);
     if (GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(view)))
       g_signal_connect(view_window, "notify::cursor", G_CALLBACK(OnViewCursorChanged), this);
@@ -1253,6 +1258,15 @@ void WebKitBrowser::OnViewCursorChanged(GObject* window, GParamSpec*, gpointer d
   if (auto* render = self->client_->GetRenderHandler())
     render->OnCursorChange(self->shared_from_this(), cursor, cursor ? CursorType::kCustom : CursorType::kPointer,
                            CursorInfo());
+}
+
+cairo_surface_t* WebKitBrowser::OnCreateOffscreenSurface(GdkWindow*, gint width, gint height, gpointer) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+    return surface;
+  // GDK makes its own then.
+  cairo_surface_destroy(surface);
+  return nullptr;
 }
 
 gboolean WebKitBrowser::OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer data) {

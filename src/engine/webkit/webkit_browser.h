@@ -128,6 +128,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static gboolean OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu*, GdkRectangle*, gpointer);
   static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
   static void OnViewCursorChanged(GObject* window, GParamSpec* pspec, gpointer data);
+  static cairo_surface_t* OnCreateOffscreenSurface(GdkWindow*, gint width, gint height, gpointer);
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
   static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);
