@@ -239,3 +239,52 @@ TEST_F(ClientRoad, ACrashedPageIsReloadedWithAToast) {
 }
 
 }  // namespace
+
+// The same road with the player's off-screen choice: the pages are painted by
+// the off-screen control and clicks reach them through its input forwarding.
+TEST_F(ClientRoad, TheWholeRoadRunsOnTheOffscreenControl) {
+  client_.SetConfig(
+      "[mrvn]\nuid=10001\nfilename=demo\n"
+      "[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\ntitle_code_page=GBK\noffscreen=1\n");
+  ASSERT_NO_FATAL_FAILURE(StartToLogin());
+  EXPECT_EQ(login_.x, launcher_.x + kLoginX);
+  EXPECT_EQ(login_.y, launcher_.y + kLoginY);
+  client_.Pump(800);
+  const std::string login_shot = client_.Screenshot("offscreen-login");
+  EXPECT_GT(client_.CountColours(login_shot, login_.x, login_.y, kLoginWidth, kLoginHeight), 50);
+
+  // The bridge answers a click on the page.
+  ClickLogin(kHelloButton);
+  ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("bridge-answer").empty(); }, 10000))
+      << "the page got no answer";
+  EXPECT_NE(client_.Requests("bridge-answer").front().find("detail=%7B%22message%22%3A%22Success.%22%7D"),
+            std::string::npos);
+  EXPECT_TRUE(client_.WaitForWindow("^Toast$", 5000)) << "no toast";
+
+  // A refused navigation stays refused.
+  ClickLogin(kKefuLink);
+  client_.Pump(1500);
+  EXPECT_TRUE(client_.Requests("portal /kefu/").empty());
+
+  // Into the game and back.
+  ClickLogin(kStartButton);
+  auto game = client_.WaitForWindow(kGameTitle);
+  ASSERT_TRUE(game) << "no game window";
+  ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("game-loaded").empty(); }, 20000));
+  client_.Pump(800);
+  const std::string game_shot = client_.Screenshot("offscreen-game");
+  EXPECT_GT(client_.CountColours(game_shot, 0, 80, game->width, game->height - 80), 50);
+  const size_t logins_before = client_.Requests("portal /game/s/wdAccess/").size();
+  client_.Click(game->x + game->width - 4 - 15, game->y + 18);
+  EXPECT_TRUE(client_.WaitForNoWindow(kGameTitle, 10000)) << "the game window stayed";
+  auto launcher = client_.WaitForWindow(kLauncherTitle, 10000);
+  ASSERT_TRUE(launcher) << "the launcher did not come back";
+  ASSERT_TRUE(client_.WaitForWindow(kLoginTitle, 10000)) << "the login window did not come back";
+  EXPECT_TRUE(client_.WaitUntil(
+      [&] { return client_.Requests("portal /game/s/wdAccess/").size() > logins_before; }, 10000))
+      << "the login page was not reloaded";
+
+  // Quitting from the launcher.
+  client_.Click(launcher->x + kLauncherClose.x, launcher->y + kLauncherClose.y);
+  EXPECT_EQ(client_.WaitForExit(20000), 0);
+}
