@@ -9,6 +9,7 @@
 #include "base/string_util.h"
 #include "engine/page_language.h"
 #include "engine/webkit/webkit_browser.h"
+#include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
 
@@ -163,7 +164,7 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   }
   const String exe_dir = base::GetExecutableDirectory();
   options_ = OptionsFromCommandLine(command_line, exe_dir);
-  if (!gtk_init_check(nullptr, nullptr))
+  if (!PrepareDisplayEnvironment() || !gtk_init_check(nullptr, nullptr))
     return false;
   ui_thread_ = std::this_thread::get_id();
   settings_ = settings;

@@ -1,10 +1,42 @@
 #include "engine/webkit/webkit_tuning.h"
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <glib.h>
 
 #include <cstdlib>
 
 namespace engine::webkit {
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = g_getenv(name);
+  return value && *value;
+}
+
+// Whether the X root window carries AT_SPI_BUS, where the accessibility bus
+// launcher announces its address to every client of the display.
+bool RootWindowHasAccessibilityBus(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display)) {
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const gboolean found = gdk_property_get(gdk_screen_get_root_window(gdk_display_get_default_screen(display)),
+                                            gdk_atom_intern_static_string("AT_SPI_BUS"), GDK_NONE, 0, 1024, FALSE,
+                                            &type, &format, &length, &data);
+    g_free(data);
+    return found && type != GDK_NONE;
+  }
+#endif
+  (void)display;
+  return true;  // other windowing systems: a listener may exist
+}
+
+}  // namespace
 
 bool HasGpuDevice() {
   static const bool has_gpu = [] {
@@ -21,6 +53,39 @@ bool HasGpuDevice() {
     return found;
   }();
   return has_gpu;
+}
+
+bool AccessibilityCanBeListenedTo(const AccessibilityEnvironment& env) {
+  return env.session_bus_address || env.session_bus_socket || env.bus_address_variable || env.root_window_bus;
+}
+
+bool PrepareDisplayEnvironment() {
+  // GDK picks GL visuals when it opens an X display, which loads the GL stack
+  // (in software without a GPU: about a quarter of a second). Views here never
+  // composite through GL without a GPU (ApplyTuning), so nothing needs it.
+  if (!HasGpuDevice() && !g_getenv("GDK_GL"))
+    g_setenv("GDK_GL", "disable", TRUE);
+  if (!gdk_init_check(nullptr, nullptr))
+    return false;
+
+  AccessibilityEnvironment env;
+  env.session_bus_address = IsSet("DBUS_SESSION_BUS_ADDRESS");
+  if (const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR")) {
+    gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
+    env.session_bus_socket = g_file_test(socket, G_FILE_TEST_EXISTS);
+    g_free(socket);
+  }
+  env.bus_address_variable = IsSet("AT_SPI_BUS_ADDRESS");
+  env.root_window_bus = RootWindowHasAccessibilityBus(gdk_display_get_default());
+  if (!AccessibilityCanBeListenedTo(env)) {
+    // GTK's bridge in this process, and WebKit's own bus in its web processes
+    // (an empty address: none).
+    if (!g_getenv("NO_AT_BRIDGE"))
+      g_setenv("NO_AT_BRIDGE", "1", TRUE);
+    if (!g_getenv("WEBKIT_A11Y_BUS_ADDRESS"))
+      g_setenv("WEBKIT_A11Y_BUS_ADDRESS", "", TRUE);
+  }
+  return true;
 }
 
 void ApplyTuning(WebKitSettings* settings) {
