@@ -23,6 +23,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -383,13 +384,16 @@ void BM_CanvasAnimation720p(benchmark::State& state) {
   if (!Pump([&] { return page.frames > 30; }, 30)) {
     state.SkipWithError("the page did not animate");
   } else {
-    constexpr int kSeconds = 5;
+    // MORVANE_BENCH_SECONDS: a longer window, for sampling the processes' CPU.
+    const char* seconds_env = g_getenv("MORVANE_BENCH_SECONDS");
+    const int seconds_set = seconds_env ? std::atoi(seconds_env) : 0;
+    const int measure_seconds = seconds_set > 0 ? seconds_set : 5;
     for (auto _ : state) {
       const PageCount page0 = page;
       const int64_t control0 = control ? control->frames : 0;
       const uint64_t paint0 = window->GetPaintCount();
       const gint64 t0 = g_get_monotonic_time();
-      Pump([] { return false; }, kSeconds);
+      Pump([] { return false; }, measure_seconds);
       const double seconds = static_cast<double>(g_get_monotonic_time() - t0) / G_USEC_PER_SEC;
       state.SetIterationTime(seconds);
       state.counters["page_fps"] =
