@@ -195,7 +195,11 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   String runtime_dir = settings.resources_dir_path.empty() ? exe_dir + u"cef/" : settings.resources_dir_path;
   extension_dir_ = U8(runtime_dir);
   webkit_web_context_set_sandbox_enabled(context_.get(), settings.no_sandbox ? FALSE : TRUE);
-  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  // A game client, not a general browser: each window shows one portal page at
+  // a time and the player moves forward (login, then game), so the big
+  // in-memory resource and back/forward caches of the browser model would only
+  // hold decoded pages and images through hours of play. The disk cache stays.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
   g_signal_connect(context_.get(), "download-started", G_CALLBACK(OnDownloadStarted), this);
   // Pages get a valid language tag even under the "C" locale.
