@@ -63,9 +63,15 @@ bool PrepareDisplayEnvironment() {
   // GDK picks GL visuals when it opens an X display, which loads the GL stack
   // (in software without a GPU: about a quarter of a second). Views here never
   // composite through GL without a GPU (ApplyTuning), so nothing needs it.
-  if (!HasGpuDevice() && !g_getenv("GDK_GL"))
+  const bool skip_gl_probe = !HasGpuDevice() && !g_getenv("GDK_GL");
+  if (skip_gl_probe)
     g_setenv("GDK_GL", "disable", TRUE);
-  if (!gdk_init_check(nullptr, nullptr))
+  const bool opened = gdk_init_check(nullptr, nullptr);
+  // GDK has read it; programs started from here (the desktop's browser) keep
+  // their own choice.
+  if (skip_gl_probe)
+    g_unsetenv("GDK_GL");
+  if (!opened)
     return false;
 
   AccessibilityEnvironment env;
