@@ -10,10 +10,10 @@
 #
 #   bench/osr/canvas_fps.sh [BUILD_DIR] [RUNS]      (default build-release, 3 runs)
 #
-# The page reports its frame count to a server on 127.0.0.1 four times a
-# second (the same page as kCanvasPage in osr_bench.cc, which serves its own
-# copy); fps of the two bench_osr rows are the benchmark's page_fps over 12 s. CPU is
-# read from /proc over 3 s of each run, for the whole process tree (X server
+# The page (bench/osr/canvas_page.html, which osr_bench.cc serves too)
+# reports its frame count to a server on 127.0.0.1 four times a second; fps of
+# the two bench_osr rows are the benchmark's page_fps over 12 s. CPU is read
+# from /proc over 3 s of each run, for the whole process tree (X server
 # included).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,23 +25,6 @@ WORK=$(mktemp -d /tmp/morvane-canvas-XXXXXX)
 SERVER_PID=""
 trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-cat > "$WORK/page.html" <<'HTML'
-<html><body style="margin:0;overflow:hidden">
-<canvas id="c" width="1280" height="720"></canvas><script>
-var c = document.getElementById('c').getContext('2d');
-var frames = 0, reported = 0;
-function step(t) {
-  frames++;
-  c.fillStyle = 'hsl(' + (frames * 7 % 360) + ',80%,50%)';
-  c.fillRect(0, 0, 1280, 720);
-  c.fillStyle = '#fff';
-  c.fillRect((frames * 13) % 1280, 300, 40, 120);
-  if (t - reported >= 250) { reported = t; fetch('/count?f=' + frames); }
-  requestAnimationFrame(step);
-}
-requestAnimationFrame(step);
-</script></body></html>
-HTML
 
 # The page and the count log ("monotonic-seconds frames" per report).
 cat > "$WORK/server.py" <<'PY'
@@ -61,7 +44,7 @@ server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()
 PY
-python3 "$WORK/server.py" "$WORK/page.html" "$WORK/counts" > "$WORK/port" &
+python3 "$WORK/server.py" bench/osr/canvas_page.html "$WORK/counts" > "$WORK/port" &
 SERVER_PID=$!
 for _ in $(seq 50); do [ -s "$WORK/port" ] && break; sleep 0.1; done
 URL="http://127.0.0.1:$(cat "$WORK/port")/"

@@ -257,23 +257,17 @@ BENCHMARK(BM_EngineFrameGrab1080p)->Unit(benchmark::kMicrosecond);
 
 // ---- the real engine: a page animating a full-window canvas ----------------------
 
-constexpr char kCanvasPage[] = R"HTML(<html><body style="margin:0;overflow:hidden">
-<canvas id="c" width="1280" height="720"></canvas><script>
-var c = document.getElementById('c').getContext('2d');
-var frames = 0, reported = 0;
-var titled = location.search.indexOf('title') >= 0;
-function step(t) {
-  frames++;
-  c.fillStyle = 'hsl(' + (frames * 7 % 360) + ',80%,50%)';
-  c.fillRect(0, 0, 1280, 720);
-  c.fillStyle = '#fff';
-  c.fillRect((frames * 13) % 1280, 300, 40, 120);
-  if (titled) document.title = 'frames ' + frames;
-  if (t - reported >= 250) { reported = t; fetch('/count?f=' + frames); }
-  requestAnimationFrame(step);
+// The page lives beside this file; bench/osr/canvas_fps.sh serves the same one
+// to MiniBrowser.
+std::string CanvasPage() {
+  std::string page;
+  gchar* text = nullptr;
+  gsize size = 0;
+  if (g_file_get_contents(MORVANE_SOURCE_DIR "/bench/osr/canvas_page.html", &text, &size, nullptr))
+    page.assign(text, size);
+  g_free(text);
+  return page;
 }
-requestAnimationFrame(step);
-</script></body></html>)HTML";
 
 constexpr char kCanvasDocument[] = R"XML(<Window size="1280,720" shadowattached="false">
   <VBox><CefControl name="cef_control"/></VBox></Window>)XML";
@@ -364,7 +358,8 @@ void BM_CanvasAnimation720p(benchmark::State& state) {
           soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
           return;
         }
-        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kCanvasPage, sizeof(kCanvasPage) - 1);
+        static const std::string canvas_page = CanvasPage();
+        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, canvas_page.data(), canvas_page.size());
       },
       &page, nullptr);
   soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
