@@ -117,10 +117,6 @@ const char* CursorName(CursorType type) {
   }
 }
 
-GtkWidget* AsWidget(WindowHandle window) {
-  return window && GTK_IS_WIDGET(window) ? static_cast<GtkWidget*>(window) : nullptr;
-}
-
 gboolean RunTask(gpointer data) {
   (*static_cast<Closure*>(data))();
   return G_SOURCE_REMOVE;
@@ -129,6 +125,10 @@ gboolean RunTask(gpointer data) {
 void DeleteTask(gpointer data) { delete static_cast<Closure*>(data); }
 
 }  // namespace
+
+GtkWidget* AsWidget(WindowHandle window) {
+  return window && GTK_IS_WIDGET(window) ? static_cast<GtkWidget*>(window) : nullptr;
+}
 
 WebKitRuntime* WebKitRuntime::Get() {
   static WebKitRuntime* runtime = new WebKitRuntime();

@@ -20,6 +20,9 @@ namespace engine::webkit {
 
 class WebKitBrowser;
 
+// The GTK widget a window handle names, or null when it names none.
+GtkWidget* AsWidget(WindowHandle window);
+
 class WebKitRuntime : public Runtime {
  public:
   static WebKitRuntime* Get();

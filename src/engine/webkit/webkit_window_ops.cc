@@ -8,16 +8,8 @@
 
 namespace engine::webkit {
 
-namespace {
-
-GtkWidget* Widget(WindowHandle window) {
-  return window && GTK_IS_WIDGET(window) ? static_cast<GtkWidget*>(window) : nullptr;
-}
-
-}  // namespace
-
 bool WebKitRuntime::MoveWindow(WindowHandle window, const Rect& rect) {
-  GtkWidget* widget = Widget(window);
+  GtkWidget* widget = AsWidget(window);
   GtkWidget* parent = widget ? gtk_widget_get_parent(widget) : nullptr;
   if (!widget)
     return false;
@@ -28,7 +20,7 @@ bool WebKitRuntime::MoveWindow(WindowHandle window, const Rect& rect) {
 }
 
 bool WebKitRuntime::ResizeWindow(WindowHandle window, int width, int height) {
-  GtkWidget* widget = Widget(window);
+  GtkWidget* widget = AsWidget(window);
   if (!widget)
     return false;
   gtk_widget_set_size_request(widget, std::max(width, 0), std::max(height, 0));
@@ -36,7 +28,7 @@ bool WebKitRuntime::ResizeWindow(WindowHandle window, int width, int height) {
 }
 
 bool WebKitRuntime::ShowWindow(WindowHandle window, bool show) {
-  GtkWidget* widget = Widget(window);
+  GtkWidget* widget = AsWidget(window);
   if (!widget)
     return false;
   if (show)
@@ -47,8 +39,8 @@ bool WebKitRuntime::ShowWindow(WindowHandle window, bool show) {
 }
 
 bool WebKitRuntime::SetParent(WindowHandle window, WindowHandle parent) {
-  GtkWidget* widget = Widget(window);
-  GtkWidget* new_parent = Widget(parent);
+  GtkWidget* widget = AsWidget(window);
+  GtkWidget* new_parent = AsWidget(parent);
   if (!widget || (parent && !new_parent) || widget == new_parent)
     return false;
   GtkWidget* old_parent = gtk_widget_get_parent(widget);
