@@ -10,13 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <functional>
 #include <string>
 
-#include "base/string_util.h"
-#include "skin/global_manager.h"
-#include "ui/gtk/window_impl_base.h"
+#include "kit_bench.h"
 
 namespace {
 
@@ -29,39 +25,17 @@ class Launcher : public ui::WindowImplBase {
   std::u16string GetSkinFile() override { return u"basic.xml"; }
 };
 
-bool Pump(const std::function<bool()>& done) {
-  const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > end) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
-
-void Setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  setenv("MORVANE_NONINTERACTIVE", "1", 1);
-  gtk_init(nullptr, nullptr);
-  ui::GlobalManager::Startup(base::UTF8ToUTF16(std::string(MORVANE_SOURCE_DIR) + "/resources/"), u"themes/default",
-                             u"lang/zh_CN");
-}
+using kit_bench::Pump;
+using kit_bench::Setup;
 
 void BM_LauncherDocumentToFirstFrame(benchmark::State& state) {
-  Setup();
-  for (auto _ : state) {
+  kit_bench::TimeOpenToFirstFrame(state, [] {
     auto* w = new Launcher;
     ui::WindowHandle h = w->Create(nullptr, u"Game_start", ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_MINIMIZEBOX, 0, true);
     w->CenterWindow();
     w->ShowWindow(true, false);
-    if (!h || !Pump([&] { return w->GetPaintCount() > 0; })) state.SkipWithError("no first frame");
-    state.PauseTiming();
-    w->Close(1);
-    Pump([&] { return !ui::WindowImplBase::FromHandle(h); });
-    for (int i = 0; i < 5; ++i) g_main_context_iteration(nullptr, FALSE);
-    state.ResumeTiming();
-  }
+    return kit_bench::Opened{w, h};
+  });
 }
 BENCHMARK(BM_LauncherDocumentToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

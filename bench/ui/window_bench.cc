@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/string_util.h"
+#include "kit_bench.h"
 #include "skin/global_manager.h"
 #include "ui/control.h"
 #include "ui/gtk/window_impl_base.h"
@@ -49,38 +50,16 @@ class BenchWindow : public ui::WindowImplBase {
   std::u16string GetSkinFile() override { return Document(); }
 };
 
-bool Pump(const std::function<bool()>& done) {
-  gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > end) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
-
-void Setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  setenv("MORVANE_NONINTERACTIVE", "1", 1);
-  gtk_init(nullptr, nullptr);
-  ui::GlobalManager::Startup(base::UTF8ToUTF16(std::string(MORVANE_SOURCE_DIR) + "/resources/"), u"themes/default",
-                             u"lang/zh_CN");
-}
+using kit_bench::Pump;
+using kit_bench::Setup;
 
 void BM_OpenToFirstFrame(benchmark::State& state) {
-  Setup();
-  for (auto _ : state) {
+  kit_bench::TimeOpenToFirstFrame(state, [] {
     auto* w = new BenchWindow;
     ui::WindowHandle h = w->Create(nullptr, u"Bench", 0, 0, false, {40, 40, 940, 740});
     w->ShowWindow(true, false);
-    if (!h || !Pump([&] { return w->GetPaintCount() > 0; })) state.SkipWithError("no first frame");
-    state.PauseTiming();
-    w->Close(1);
-    Pump([&] { return !ui::WindowImplBase::FromHandle(h); });
-    for (int i = 0; i < 5; ++i) g_main_context_iteration(nullptr, FALSE);
-    state.ResumeTiming();
-  }
+    return kit_bench::Opened{w, h};
+  });
 }
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
