@@ -115,6 +115,11 @@ bool ClientHarness::Start() {
   }
   symlink(MORVANE_DIST_DIR "/resources", (dir_ + "/resources").c_str());
   symlink(MORVANE_DIST_DIR "/cef", (dir_ + "/cef").c_str());
+  if (flash_runtime_) {
+    g_mkdir((dir_ + "/plugins").c_str(), 0755);
+    symlink(MORVANE_DIST_DIR "/plugins/pepflashplayer32_29_0_0_171",
+            (dir_ + "/plugins/pepflashplayer32_29_0_0_171").c_str());
+  }
   if (!config_.empty()) {
     WriteFile(dir_ + "/config.ini", ReplaceAll(ReplaceAll(ReplaceAll(config_, "{portal}", hosts_.portal), "{pay}",
                                                           hosts_.pay),
@@ -141,6 +146,8 @@ bool ClientHarness::Start() {
   env = g_environ_setenv(env, "XDG_CONFIG_HOME", (dir_ + "/xdg/config").c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_CONFIG_DIRS", (dir_ + "/xdg/config").c_str(), TRUE);
   env = g_environ_setenv(env, "GIO_USE_PORTALS", "0", TRUE);
+  for (const auto& [name, value] : env_)
+    env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
   const std::string exe = dir_ + "/morvane";
   char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   GError* spawn_error = nullptr;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "portal.h"
@@ -41,6 +42,11 @@ class ClientHarness {
   // The config.ini the client gets; "{portal}", "{pay}" and "{game}" become
   // the portal's hosts. The default has identifiers and every host.
   void SetConfig(std::string text) { config_ = std::move(text); }
+  // An environment variable of the client's, on top of the test's own.
+  void SetEnv(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }
+  // Links the SWF runtime's plug-in folder from dist/ beside the client, so
+  // its pages play Flash; without it they run without.
+  void UseFlashRuntime() { flash_runtime_ = true; }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
 
@@ -87,6 +93,8 @@ class ClientHarness {
 
   std::string dir_;
   std::string config_;
+  std::vector<std::pair<std::string, std::string>> env_;
+  bool flash_runtime_ = false;
   demo::PortalHosts hosts_;
   std::unique_ptr<demo::DemoPortal> portal_;
   GPid pid_ = 0;
