@@ -243,27 +243,13 @@ class JscScriptEngine : public ScriptEngine {
     return context ? Adopt(jsc_value_new_number(context, value)) : nullptr;
   }
   RefPtr<V8Value> CreateString(const String& value) override {
-    JSCContext* context = CurrentJSCContext();
-    if (!context)
-      return nullptr;
     // Lone surrogates of a page's string become U+FFFD on the way.
-    const std::string text = U8(value);
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
-    return result;
+    return FromUTF8(U8(value));
   }
   RefPtr<V8Value> CreateStringUTF8(const std::string& utf8) override {
     if (!base::IsValidUTF8(utf8))
       return CreateString(base::UTF8ToUTF16(utf8));
-    JSCContext* context = CurrentJSCContext();
-    if (!context)
-      return nullptr;
-    // JavaScriptCore copies the text at once: the bytes need not outlive the call.
-    GBytes* bytes = g_bytes_new_static(utf8.data(), utf8.size());
-    auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
-    return result;
+    return FromUTF8(utf8);
   }
   bool RegisterExtension(const String& extension_name, const String& javascript_code,
                          RefPtr<V8Handler> handler) override {
@@ -283,6 +269,17 @@ class JscScriptEngine : public ScriptEngine {
   }
 
  private:
+  // A script string of well-formed UTF-8 in the current context.
+  static RefPtr<V8Value> FromUTF8(const std::string& utf8) {
+    JSCContext* context = CurrentJSCContext();
+    if (!context)
+      return nullptr;
+    // JavaScriptCore copies the text at once: the bytes need not outlive the call.
+    GBytes* bytes = g_bytes_new_static(utf8.data(), utf8.size());
+    auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
+    return result;
+  }
   static RefPtr<V8Value> Adopt(JSCValue* value) {
     if (!value)
       return nullptr;
