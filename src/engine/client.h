@@ -10,9 +10,8 @@
 //   };
 
 #include <cstdint>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include "engine/browser.h"
 #include "engine/paint_frame.h"

@@ -36,6 +36,23 @@ bool RootWindowHasAccessibilityBus(GdkDisplay* display) {
   return true;  // other windowing systems: a listener may exist
 }
 
+// The accessibility bus can only have listeners when a session bus exists or
+// an accessibility bus was announced on the display. With neither, looking it
+// up autolaunches a D-Bus daemon and the accessibility bus launcher in every
+// process for nobody.
+bool AccessibilityCanBeListenedTo(GdkDisplay* display) {
+  if (IsSet("DBUS_SESSION_BUS_ADDRESS") || IsSet("AT_SPI_BUS_ADDRESS"))
+    return true;
+  if (const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR")) {
+    gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
+    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
+    g_free(socket);
+    if (exists)
+      return true;
+  }
+  return RootWindowHasAccessibilityBus(display);
+}
+
 }  // namespace
 
 bool HasGpuDevice() {
@@ -55,10 +72,6 @@ bool HasGpuDevice() {
   return has_gpu;
 }
 
-bool AccessibilityCanBeListenedTo(const AccessibilityEnvironment& env) {
-  return env.session_bus_address || env.session_bus_socket || env.bus_address_variable || env.root_window_bus;
-}
-
 bool PrepareDisplayEnvironment() {
   // GDK picks GL visuals when it opens an X display, which loads the GL stack
   // (in software without a GPU: about a quarter of a second). Views here never
@@ -74,16 +87,7 @@ bool PrepareDisplayEnvironment() {
   if (!opened)
     return false;
 
-  AccessibilityEnvironment env;
-  env.session_bus_address = IsSet("DBUS_SESSION_BUS_ADDRESS");
-  if (const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR")) {
-    gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
-    env.session_bus_socket = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-  }
-  env.bus_address_variable = IsSet("AT_SPI_BUS_ADDRESS");
-  env.root_window_bus = RootWindowHasAccessibilityBus(gdk_display_get_default());
-  if (!AccessibilityCanBeListenedTo(env)) {
+  if (!AccessibilityCanBeListenedTo(gdk_display_get_default())) {
     // GTK's bridge in this process, and WebKit's own bus in its web processes
     // (an empty address: none).
     if (!g_getenv("NO_AT_BRIDGE"))

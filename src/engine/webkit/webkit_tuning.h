@@ -13,18 +13,6 @@ namespace engine::webkit {
 // software and composited pages cost memory and time for nothing.
 bool HasGpuDevice();
 
-// The accessibility bus can only have listeners when a session bus exists or
-// an accessibility bus was announced on the display. With neither, looking it
-// up autolaunches a D-Bus daemon and the accessibility bus launcher in every
-// process for nobody.
-struct AccessibilityEnvironment {
-  bool session_bus_address = false;  // DBUS_SESSION_BUS_ADDRESS is set
-  bool session_bus_socket = false;   // $XDG_RUNTIME_DIR/bus exists
-  bool bus_address_variable = false; // AT_SPI_BUS_ADDRESS is set
-  bool root_window_bus = false;      // the X root window has an AT_SPI_BUS property
-};
-bool AccessibilityCanBeListenedTo(const AccessibilityEnvironment& env);
-
 // Opens the display (GDK, before GTK) and sets the environment for this
 // process and the engine's children: no GDK GL probe without a GPU, and no
 // accessibility bridge or bus when nothing can listen. Variables the user set
