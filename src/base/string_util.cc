@@ -66,13 +66,9 @@ inline bool NarrowAscii(const char16_t* in, char* out) {
 }
 #endif
 
-// One well-formed sequence at p[0..n) whose lead is not ASCII, by the table
-// of Unicode (3-7): the allowed range of the second byte depends on the lead,
-// which rules out overlong forms, encoded surrogates and code points above
-// U+10FFFF. Returns its length with the code point in *cp, or 0 when the
-// bytes are ill-formed, with *subpart the length of the maximal ill-formed
-// subpart (at least 1).
-size_t DecodeSequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart) {
+}  // namespace
+
+size_t DecodeUTF8Sequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart) {
   const uint8_t lead = p[0];
   size_t needed = 0;  // continuation bytes after the lead
   uint8_t lower = 0x80, upper = 0xBF;  // allowed range of the second byte
@@ -108,8 +104,6 @@ size_t DecodeSequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart)
   return j;
 }
 
-}  // namespace
-
 bool IsValidUTF8(std::string_view utf8) {
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
@@ -125,7 +119,7 @@ bool IsValidUTF8(std::string_view utf8) {
     }
     uint32_t cp;
     size_t subpart;
-    const size_t length = DecodeSequence(p + i, n - i, &cp, &subpart);
+    const size_t length = DecodeUTF8Sequence(p + i, n - i, &cp, &subpart);
     if (length == 0)
       return false;
     i += length;
@@ -155,7 +149,7 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
     }
     uint32_t cp;
     size_t subpart;
-    const size_t length = DecodeSequence(p + i, n - i, &cp, &subpart);
+    const size_t length = DecodeUTF8Sequence(p + i, n - i, &cp, &subpart);
     if (length == 0) {
       if (mode == InvalidUtf8::kEmpty)
         return std::u16string();

@@ -2,6 +2,8 @@
 // Text conversions. Inside the application text is UTF-16; UTF-8 only at the
 // GTK/WebKit/GLib boundaries and for bridge payloads.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,13 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode = InvalidUtf8
 // a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
 // bytes count as valid.
 bool IsValidUTF8(std::string_view utf8);
+// One well-formed sequence at p[0..n) whose lead is not ASCII, by the table
+// of Unicode (3-7): the allowed range of the second byte depends on the lead,
+// which rules out overlong forms, encoded surrogates and code points above
+// U+10FFFF. Returns its length with the code point in *cp, or 0 when the
+// bytes are ill-formed, with *subpart the length of the maximal ill-formed
+// subpart (at least 1), where decoding resumes.
+size_t DecodeUTF8Sequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart);
 // Unpaired surrogates become U+FFFD.
 std::string UTF16ToUTF8(std::u16string_view utf16);
 // Converts bytes in the named code page ("GBK", "UTF-8", ...) through iconv.

@@ -7,13 +7,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/string_util.h"
+
 namespace ui {
 
 namespace {
-
-inline bool IsContinuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-  return c >= lo && c <= hi;
-}
 
 void AppendUtf8(char32_t cp, std::string* out) {
   if (cp < 0x80) {
@@ -37,44 +35,15 @@ void AppendUtf8(char32_t cp, std::string* out) {
 
 char32_t DecodeUtf8Char(const char* p, const char* end, size_t* length) {
   const auto* s = reinterpret_cast<const unsigned char*>(p);
-  const size_t avail = static_cast<size_t>(end - p);
-  const unsigned char c = s[0];
-  if (c < 0x80) {
+  if (s[0] < 0x80) {
     *length = 1;
-    return c;
+    return s[0];
   }
-  // Expected length and the allowed range of the second byte (excludes
-  // overlong forms, surrogates and code points above U+10FFFF).
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    *length = 1;
-    return kReplacementCharacter;
-  }
-  size_t i = 1;
-  for (; i < need; ++i) {
-    if (i >= avail || !IsContinuation(s[i], i == 1 ? lo : 0x80, i == 1 ? hi : 0xBF)) {
-      *length = i;
-      return kReplacementCharacter;
-    }
-    cp = (cp << 6) | (s[i] & 0x3F);
-  }
-  *length = need;
-  return cp;
+  uint32_t cp = 0;
+  size_t subpart = 1;
+  const size_t n = base::DecodeUTF8Sequence(s, static_cast<size_t>(end - p), &cp, &subpart);
+  *length = n ? n : subpart;
+  return n ? static_cast<char32_t>(cp) : kReplacementCharacter;
 }
 
 namespace {
