@@ -6,6 +6,8 @@
 #endif
 #include <glib.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 namespace engine::webkit {
@@ -53,6 +55,29 @@ bool AccessibilityCanBeListenedTo(GdkDisplay* display) {
   return RootWindowHasAccessibilityBus(display);
 }
 
+// Without a GPU this process never draws with GL (GDK's GL is off, views
+// paint in software), yet WebKit's UI side opens an EGL display anyway, and
+// Mesa's software driver behind it brings LLVM: about 25 MB and a few tens of
+// milliseconds. GLVND reads its vendor list once, at the first EGL call; that
+// call is made here with an empty list, so this process has no EGL vendor.
+// The variable is gone again before any web process starts: those need an EGL
+// display and get the usual one.
+void KeepEglVendorsOutOfThisProcess() {
+  if (HasGpuDevice() || g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") || g_getenv("__EGL_VENDOR_LIBRARY_DIRS"))
+    return;
+  void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!egl)
+    return;
+  using QueryString = const char* (*)(void* display, int name);
+  if (auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"))) {
+    constexpr int kEglExtensions = 0x3055;
+    g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/morvane-no-egl-vendor.json", TRUE);
+    query(nullptr, kEglExtensions);
+    g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+  }
+  dlclose(egl);
+}
+
 }  // namespace
 
 bool HasGpuDevice() {
@@ -76,6 +101,7 @@ bool PrepareDisplayEnvironment() {
   // GDK picks GL visuals when it opens an X display, which loads the GL stack
   // (in software without a GPU: about a quarter of a second). Views here never
   // composite through GL without a GPU (ApplyTuning), so nothing needs it.
+  KeepEglVendorsOutOfThisProcess();
   const bool skip_gl_probe = !HasGpuDevice() && !g_getenv("GDK_GL");
   if (skip_gl_probe)
     g_setenv("GDK_GL", "disable", TRUE);

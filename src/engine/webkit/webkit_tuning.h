@@ -14,8 +14,9 @@ namespace engine::webkit {
 bool HasGpuDevice();
 
 // Opens the display (GDK, before GTK) and sets the environment for this
-// process and the engine's children: no GDK GL probe without a GPU, and no
-// accessibility bridge or bus when nothing can listen. Variables the user set
+// process and the engine's children: no GDK GL probe and no EGL vendor in
+// this process without a GPU, and no accessibility bridge or bus when nothing
+// can listen. Variables the user set
 // are kept. Returns false when the display cannot be opened.
 bool PrepareDisplayEnvironment();
 
