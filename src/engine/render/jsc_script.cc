@@ -1,154 +1,220 @@
 #include "engine/render/jsc_script.h"
 
+#include <glib.h>
+
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/string_util.h"
-#include "engine/webkit/gobject_ptr.h"
 
 namespace engine::render {
 
 namespace {
 
-using webkit::GCharPtr;
-using webkit::GObjectPtr;
+std::u16string_view View(const JSChar* chars, size_t length) {
+  static_assert(sizeof(JSChar) == sizeof(char16_t));
+  return {reinterpret_cast<const char16_t*>(chars), length};
+}
 
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
+// A JavaScriptCore string, released with its owner.
+class JsString {
+ public:
+  explicit JsString(std::u16string_view text)
+      : string_(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size())) {}
+  explicit JsString(const std::string& utf8) : string_(JSStringCreateWithUTF8CString(utf8.c_str())) {}
+  // Adopts a string the caller owns (null allowed).
+  static JsString Adopt(JSStringRef string) { return JsString(string); }
+  JsString(const JsString&) = delete;
+  JsString& operator=(const JsString&) = delete;
+  JsString(JsString&& that) noexcept : string_(that.string_) { that.string_ = nullptr; }
+  ~JsString() {
+    if (string_)
+      JSStringRelease(string_);
+  }
+  JSStringRef get() const { return string_; }
+  std::u16string_view view() const {
+    return string_ ? View(JSStringGetCharactersPtr(string_), JSStringGetLength(string_)) : std::u16string_view();
+  }
 
-std::vector<JSCContext*>& Entered() {
-  static auto* entered = new std::vector<JSCContext*>();
+ private:
+  explicit JsString(JSStringRef string) : string_(string) {}
+  JSStringRef string_;
+};
+
+// The text with every unpaired surrogate replaced by U+FFFD, as a page's
+// string reads once it has been through UTF-8.
+String WellFormed(std::u16string_view text) {
+  String result(text);
+  unsigned surrogates = 0;
+  for (char16_t unit : text)
+    surrogates |= (unit & 0xF800) == 0xD800;
+  if (!surrogates)
+    return result;
+  for (size_t i = 0; i < result.size(); ++i) {
+    const char16_t unit = result[i];
+    if ((unit & 0xF800) != 0xD800)
+      continue;
+    if (unit <= 0xDBFF && i + 1 < result.size() && result[i + 1] >= 0xDC00 && result[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    result[i] = 0xFFFD;
+  }
+  return result;
+}
+
+std::vector<JSGlobalContextRef>& Entered() {
+  static auto* entered = new std::vector<JSGlobalContextRef>();
   return *entered;
 }
 
-// The context a new value or a call belongs to: the running script's, else
-// the innermost entered one.
-JSCContext* CurrentJSCContext() {
-  if (JSCContext* running = jsc_context_get_current())
-    return running;
+// Contexts of the native functions running now, innermost last.
+std::vector<JSGlobalContextRef>& Running() {
+  static auto* running = new std::vector<JSGlobalContextRef>();
+  return *running;
+}
+
+// The context a new value or a call belongs to: the running native
+// function's, else the innermost entered one.
+JSGlobalContextRef CurrentContext() {
+  if (!Running().empty())
+    return Running().back();
   return Entered().empty() ? nullptr : Entered().back();
 }
 
-class JscValue : public V8Value {
- public:
-  explicit JscValue(JSCValue* value) : value_(GObjectPtr<JSCValue>::Ref(value)) {}
+// JavaScript's ToInt32 of a number.
+int32_t ToInt32(double d) {
+  if (!std::isfinite(d))
+    return 0;
+  double m = std::fmod(std::trunc(d), 4294967296.0);
+  if (m < 0)
+    m += 4294967296.0;
+  return static_cast<int32_t>(static_cast<uint32_t>(m));
+}
 
-  bool IsValid() const override { return static_cast<bool>(value_); }
-  bool IsUndefined() const override { return jsc_value_is_undefined(v()); }
-  bool IsNull() const override { return jsc_value_is_null(v()); }
-  bool IsBool() const override { return jsc_value_is_boolean(v()); }
+class JsValue : public V8Value {
+ public:
+  JsValue(JSGlobalContextRef context, JSValueRef value) : context_(JSGlobalContextRetain(context)), value_(value) {
+    JSValueProtect(context_, value_);
+  }
+  ~JsValue() override {
+    JSValueUnprotect(context_, value_);
+    JSGlobalContextRelease(context_);
+  }
+  JsValue(const JsValue&) = delete;
+  JsValue& operator=(const JsValue&) = delete;
+
+  bool IsValid() const override { return value_ != nullptr; }
+  bool IsUndefined() const override { return JSValueIsUndefined(context_, value_); }
+  bool IsNull() const override { return JSValueIsNull(context_, value_); }
+  bool IsBool() const override { return JSValueIsBoolean(context_, value_); }
   bool IsInt() const override {
-    if (!jsc_value_is_number(v()))
+    if (!JSValueIsNumber(context_, value_))
       return false;
-    const double d = jsc_value_to_double(v());
+    const double d = JSValueToNumber(context_, value_, nullptr);
     return std::isfinite(d) && d == std::trunc(d) && d >= std::numeric_limits<int32_t>::min() &&
            d <= std::numeric_limits<int32_t>::max();
   }
-  bool IsDouble() const override { return jsc_value_is_number(v()); }
-  bool IsString() const override { return jsc_value_is_string(v()); }
-  bool IsObject() const override { return jsc_value_is_object(v()); }
-  bool IsArray() const override { return jsc_value_is_array(v()); }
-  bool IsFunction() const override { return jsc_value_is_function(v()); }
+  bool IsDouble() const override { return JSValueIsNumber(context_, value_); }
+  bool IsString() const override { return JSValueIsString(context_, value_); }
+  bool IsObject() const override { return JSValueIsObject(context_, value_); }
+  bool IsArray() const override { return JSValueIsArray(context_, value_); }
+  bool IsFunction() const override { return IsObject() && JSObjectIsFunction(context_, object()); }
   bool IsSame(const RefPtr<V8Value>& that) const override {
-    auto* other = dynamic_cast<JscValue*>(that.get());
-    return other && other->v() == v();
+    auto* other = dynamic_cast<JsValue*>(that.get());
+    return other && other->value_ == value_;
   }
-  bool GetBoolValue() const override { return jsc_value_to_boolean(v()); }
-  int32_t GetIntValue() const override { return jsc_value_to_int32(v()); }
-  double GetDoubleValue() const override { return jsc_value_to_double(v()); }
+  bool GetBoolValue() const override { return JSValueToBoolean(context_, value_); }
+  int32_t GetIntValue() const override { return ToInt32(GetDoubleValue()); }
+  double GetDoubleValue() const override {
+    JSValueRef exception = nullptr;
+    const double d = JSValueToNumber(context_, value_, &exception);
+    return exception ? std::numeric_limits<double>::quiet_NaN() : d;
+  }
   String GetStringValue() const override {
     if (!IsString())
       return String();
-    GCharPtr text(jsc_value_to_string(v()));
-    return text.get() ? base::UTF8ToUTF16(text.get()) : String();
+    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
+    return WellFormed(text.view());
   }
   std::string GetStringValueUTF8() const override {
     if (!IsString())
       return std::string();
-    GCharPtr text(jsc_value_to_string(v()));
-    if (!text.get())
-      return std::string();
-    // What JavaScriptCore gives is used as it is when well-formed; anything
-    // else is read and written back as GetStringValue would have it.
-    std::string utf8(text.get());
-    if (!base::IsValidUTF8(utf8))
-      utf8 = base::UTF16ToUTF8(base::UTF8ToUTF16(utf8));
-    return utf8;
+    // The string's own UTF-16 (widened at memory speed when it is Latin-1),
+    // converted in one pass; unpaired surrogates become U+FFFD.
+    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
+    return base::UTF16ToUTF8(text.view());
   }
 
   RefPtr<V8Value> GetValue(const String& key) override {
     if (!IsObject())
       return nullptr;
-    JSCContext* context = jsc_value_get_context(v());
-    auto value = GObjectPtr<JSCValue>::Adopt(jsc_value_object_get_property(v(), U8(key).c_str()));
+    JsString name(key);
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSObjectGetProperty(context_, object(), name.get(), &exception);
     // A getter that throws gives nothing, and the page never sees the throw.
-    if (jsc_context_get_exception(context)) {
-      jsc_context_clear_exception(context);
+    if (exception || !value)
       return nullptr;
-    }
-    return value ? WrapValue(value.get()) : nullptr;
+    return WrapValue(context_, value);
   }
 
   bool SetValue(const String& key, RefPtr<V8Value> value) override {
-    auto* wrapped = dynamic_cast<JscValue*>(value.get());
+    auto* wrapped = dynamic_cast<JsValue*>(value.get());
     if (!IsObject() || !wrapped)
       return false;
-    JSCContext* context = jsc_value_get_context(v());
-    jsc_value_object_set_property(v(), U8(key).c_str(), wrapped->v());
-    if (jsc_context_get_exception(context)) {
-      jsc_context_clear_exception(context);
-      return false;
-    }
-    return true;
+    JsString name(key);
+    JSValueRef exception = nullptr;
+    JSObjectSetProperty(context_, object(), name.get(), wrapped->value_, kJSPropertyAttributeNone, &exception);
+    return exception == nullptr;
   }
 
   RefPtr<V8Value> ExecuteFunction(RefPtr<V8Value> receiver, const V8ValueList& arguments) override {
     if (!IsFunction())
       return nullptr;
-    JSCContext* context = jsc_value_get_context(v());
-    std::vector<JSCValue*> params;
-    GObjectPtr<JSCValue> apply;
-    JSCValue* target = v();
-    // With a receiver the call goes through a helper that applies it.
-    if (auto* self = dynamic_cast<JscValue*>(receiver.get())) {
-      apply = GObjectPtr<JSCValue>::Adopt(jsc_context_evaluate(
-          context, "(function(f, t) { return f.apply(t, Array.prototype.slice.call(arguments, 2)); })", -1));
-      if (!apply || !jsc_value_is_function(apply.get())) {
-        jsc_context_clear_exception(context);
-        return nullptr;
-      }
-      target = apply.get();
-      params.push_back(v());
-      params.push_back(self->v());
-    }
-    std::vector<GObjectPtr<JSCValue>> undefined_args;
-    for (const auto& argument : arguments) {
-      auto* wrapped = dynamic_cast<JscValue*>(argument.get());
-      if (wrapped) {
-        params.push_back(wrapped->v());
+    std::vector<JSValueRef> params;
+    params.reserve(arguments.size() + 2);
+    JSObjectRef target = object();
+    JSObjectRef self = nullptr;
+    if (auto* that = dynamic_cast<JsValue*>(receiver.get())) {
+      if (that->IsObject()) {
+        self = that->object();
       } else {
-        undefined_args.push_back(GObjectPtr<JSCValue>::Adopt(jsc_value_new_undefined(context)));
-        params.push_back(undefined_args.back().get());
+        // A receiver that is not an object goes through a helper that applies it.
+        JsString helper(std::string("(function(f, t) { return f.apply(t, Array.prototype.slice.call(arguments, 2)); })"));
+        JSValueRef exception = nullptr;
+        JSValueRef apply = JSEvaluateScript(context_, helper.get(), nullptr, nullptr, 1, &exception);
+        if (exception || !apply || !JSValueIsObject(context_, apply) ||
+            !JSObjectIsFunction(context_, const_cast<JSObjectRef>(apply)))
+          return nullptr;
+        target = const_cast<JSObjectRef>(apply);
+        params.push_back(value_);
+        params.push_back(that->value_);
       }
     }
-    auto result = GObjectPtr<JSCValue>::Adopt(
-        jsc_value_function_callv(target, static_cast<guint>(params.size()), params.data()));
+    for (const auto& argument : arguments) {
+      auto* wrapped = dynamic_cast<JsValue*>(argument.get());
+      params.push_back(wrapped ? wrapped->value_ : JSValueMakeUndefined(context_));
+    }
+    JSValueRef exception = nullptr;
+    JSValueRef result = JSObjectCallAsFunction(context_, target, self, params.size(), params.data(), &exception);
     // What the page's function throws stays with the page: the caller gets
     // no value, and the exception goes no further.
-    if (jsc_context_get_exception(context)) {
-      jsc_context_clear_exception(context);
+    if (exception || !result)
       return nullptr;
-    }
-    return result ? WrapValue(result.get()) : nullptr;
+    return WrapValue(context_, result);
   }
 
-  JSCValue* v() const { return value_.get(); }
+ JSValueRef value() const { return value_; }
 
  private:
-  GObjectPtr<JSCValue> value_;
+  JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }
+
+  JSGlobalContextRef context_;
+  JSValueRef value_;
 };
 
 struct Extension {
@@ -203,25 +269,61 @@ void SplitNatives(const std::string& code, std::string* body, std::vector<std::s
   }
 }
 
+// What a native function object of an extension calls.
 struct NativeBinding {
   RefPtr<V8Handler> handler;
   String name;
 };
 
-JSCValue* RunNative(GPtrArray* args, gpointer data) {
-  auto* binding = static_cast<NativeBinding*>(data);
-  JSCContext* context = jsc_context_get_current();
+// Marks a native function's context as the running one while it runs.
+class RunningScope {
+ public:
+  explicit RunningScope(JSGlobalContextRef context) { Running().push_back(context); }
+  ~RunningScope() { Running().pop_back(); }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+};
+
+JSValueRef RunNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argument_count,
+                     const JSValueRef argument_values[], JSValueRef* exception) {
+  auto* binding = static_cast<NativeBinding*>(JSObjectGetPrivate(function));
+  JSGlobalContextRef context = JSContextGetGlobalContext(ctx);
+  if (!binding || !context)
+    return JSValueMakeUndefined(ctx);
+  RunningScope running(context);
   V8ValueList arguments;
-  for (guint i = 0; args && i < args->len; ++i)
-    arguments.push_back(WrapValue(static_cast<JSCValue*>(g_ptr_array_index(args, i))));
+  arguments.reserve(argument_count);
+  for (size_t i = 0; i < argument_count; ++i)
+    arguments.push_back(WrapValue(context, argument_values[i]));
   RefPtr<V8Value> retval;
-  String exception;
-  binding->handler->Execute(binding->name, nullptr, arguments, retval, exception);
-  if (!exception.empty() && context)
-    jsc_context_throw(context, U8(exception).c_str());
-  if (auto* value = dynamic_cast<JscValue*>(retval.get()))
-    return static_cast<JSCValue*>(g_object_ref(value->v()));
-  return context ? jsc_value_new_undefined(context) : nullptr;
+  String message;
+  binding->handler->Execute(binding->name, nullptr, arguments, retval, message);
+  if (!message.empty()) {
+    // The script sees new Error(message).
+    JsString text(message);
+    JSValueRef value = JSValueMakeString(ctx, text.get());
+    if (exception)
+      *exception = JSObjectMakeError(ctx, 1, &value, nullptr);
+    return JSValueMakeUndefined(ctx);
+  }
+  if (auto* value = dynamic_cast<JsValue*>(retval.get()))
+    return value->value();
+  return JSValueMakeUndefined(ctx);
+}
+
+void FinalizeNative(JSObjectRef function) { delete static_cast<NativeBinding*>(JSObjectGetPrivate(function)); }
+
+// The class of native function objects: callable, with their binding as
+// private data.
+JSClassRef NativeClass() {
+  static JSClassRef native_class = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "NativeFunction";
+    definition.callAsFunction = RunNative;
+    definition.finalize = FinalizeNative;
+    return JSClassCreate(&definition);
+  }();
+  return native_class;
 }
 
 class JscScriptEngine : public ScriptEngine {
@@ -229,27 +331,32 @@ class JscScriptEngine : public ScriptEngine {
   explicit JscScriptEngine(ContextLookup lookup) : lookup_(std::move(lookup)) {}
 
   RefPtr<V8Context> GetCurrentContext() override {
-    JSCContext* context = CurrentJSCContext();
+    JSGlobalContextRef context = CurrentContext();
     return context && lookup_ ? lookup_(context) : nullptr;
   }
-  RefPtr<V8Value> CreateUndefined() override { return Make(jsc_value_new_undefined); }
-  RefPtr<V8Value> CreateNull() override { return Make(jsc_value_new_null); }
+  RefPtr<V8Value> CreateUndefined() override {
+    JSGlobalContextRef context = CurrentContext();
+    return context ? WrapValue(context, JSValueMakeUndefined(context)) : nullptr;
+  }
+  RefPtr<V8Value> CreateNull() override {
+    JSGlobalContextRef context = CurrentContext();
+    return context ? WrapValue(context, JSValueMakeNull(context)) : nullptr;
+  }
   RefPtr<V8Value> CreateBool(bool value) override {
-    JSCContext* context = CurrentJSCContext();
-    return context ? Adopt(jsc_value_new_boolean(context, value)) : nullptr;
+    JSGlobalContextRef context = CurrentContext();
+    return context ? WrapValue(context, JSValueMakeBoolean(context, value)) : nullptr;
   }
   RefPtr<V8Value> CreateInt(int32_t value) override {
-    JSCContext* context = CurrentJSCContext();
-    return context ? Adopt(jsc_value_new_number(context, value)) : nullptr;
+    JSGlobalContextRef context = CurrentContext();
+    return context ? WrapValue(context, JSValueMakeNumber(context, value)) : nullptr;
   }
   RefPtr<V8Value> CreateString(const String& value) override {
     // Lone surrogates of a page's string become U+FFFD on the way.
-    return FromUTF8(U8(value));
+    return FromUTF16(WellFormed(value));
   }
   RefPtr<V8Value> CreateStringUTF8(const std::string& utf8) override {
-    if (!base::IsValidUTF8(utf8))
-      return CreateString(base::UTF8ToUTF16(utf8));
-    return FromUTF8(utf8);
+    // Bytes that are not UTF-8 read as UTF8ToUTF16 reads them.
+    return FromUTF16(base::UTF8ToUTF16(utf8));
   }
   bool RegisterExtension(const String& extension_name, const String& javascript_code,
                          RefPtr<V8Handler> handler) override {
@@ -259,7 +366,7 @@ class JscScriptEngine : public ScriptEngine {
     }
     Extension extension{extension_name, std::string(), {}, std::move(handler)};
     std::string body;
-    SplitNatives(U8(javascript_code), &body, &extension.natives);
+    SplitNatives(base::UTF16ToUTF8(javascript_code), &body, &extension.natives);
     std::string params;
     for (const auto& name : extension.natives)
       params += (params.empty() ? "" : ", ") + name;
@@ -269,27 +376,14 @@ class JscScriptEngine : public ScriptEngine {
   }
 
  private:
-  // A script string of well-formed UTF-8 in the current context.
-  static RefPtr<V8Value> FromUTF8(const std::string& utf8) {
-    JSCContext* context = CurrentJSCContext();
+  // A script string of well-formed UTF-16 in the current context. The
+  // characters are copied as they are: no per-character conversion.
+  static RefPtr<V8Value> FromUTF16(const String& text) {
+    JSGlobalContextRef context = CurrentContext();
     if (!context)
       return nullptr;
-    // JavaScriptCore copies the text at once: the bytes need not outlive the call.
-    GBytes* bytes = g_bytes_new_static(utf8.data(), utf8.size());
-    auto result = Adopt(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
-    return result;
-  }
-  static RefPtr<V8Value> Adopt(JSCValue* value) {
-    if (!value)
-      return nullptr;
-    auto result = WrapValue(value);
-    g_object_unref(value);
-    return result;
-  }
-  static RefPtr<V8Value> Make(JSCValue* (*make)(JSCContext*)) {
-    JSCContext* context = CurrentJSCContext();
-    return context ? Adopt(make(context)) : nullptr;
+    JsString string(text);
+    return WrapValue(context, JSValueMakeString(context, string.get()));
   }
 
   ContextLookup lookup_;
@@ -297,16 +391,18 @@ class JscScriptEngine : public ScriptEngine {
 
 }  // namespace
 
-RefPtr<V8Value> WrapValue(JSCValue* value) { return value ? std::make_shared<JscValue>(value) : nullptr; }
+RefPtr<V8Value> WrapValue(JSGlobalContextRef context, JSValueRef value) {
+  return context && value ? std::make_shared<JsValue>(context, value) : nullptr;
+}
 
 void InstallScriptEngine(ContextLookup lookup) {
   static auto* script_engine = new JscScriptEngine(std::move(lookup));
   SetScriptEngine(script_engine);
 }
 
-void PushEnteredContext(JSCContext* context) { Entered().push_back(context); }
+void PushEnteredContext(JSGlobalContextRef context) { Entered().push_back(context); }
 
-void PopEnteredContext(JSCContext* context) {
+void PopEnteredContext(JSGlobalContextRef context) {
   auto& entered = Entered();
   for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
     if (*it == context) {
@@ -316,29 +412,23 @@ void PopEnteredContext(JSCContext* context) {
   }
 }
 
-void InstallExtensions(JSCContext* context) {
+void InstallExtensions(JSGlobalContextRef context) {
   for (const auto& extension : Extensions()) {
-    auto wrapper = GObjectPtr<JSCValue>::Adopt(
-        jsc_context_evaluate_with_source_uri(context, extension.wrapped_code.c_str(), -1,
-                                             ("extension:" + U8(extension.name)).c_str(), 1));
-    if (jsc_context_get_exception(context) || !wrapper || !jsc_value_is_function(wrapper.get())) {
-      jsc_context_clear_exception(context);
+    JsString code(extension.wrapped_code);
+    JsString source(std::string("extension:") + base::UTF16ToUTF8(extension.name));
+    JSValueRef exception = nullptr;
+    JSValueRef wrapper = JSEvaluateScript(context, code.get(), nullptr, source.get(), 1, &exception);
+    if (exception || !wrapper || !JSValueIsObject(context, wrapper) ||
+        !JSObjectIsFunction(context, const_cast<JSObjectRef>(wrapper)))
       continue;
-    }
-    std::vector<GObjectPtr<JSCValue>> natives;
-    std::vector<JSCValue*> params;
-    for (const auto& name : extension.natives) {
-      auto* binding = new NativeBinding{extension.handler, base::UTF8ToUTF16(name)};
-      natives.push_back(GObjectPtr<JSCValue>::Adopt(jsc_value_new_function_variadic(
-          context, name.c_str(), G_CALLBACK(RunNative), binding,
-          [](gpointer data) { delete static_cast<NativeBinding*>(data); }, JSC_TYPE_VALUE)));
-      params.push_back(natives.back().get());
-    }
+    std::vector<JSValueRef> natives;
+    for (const auto& name : extension.natives)
+      natives.push_back(JSObjectMake(context, NativeClass(),
+                                     new NativeBinding{extension.handler, base::UTF8ToUTF16(name)}));
     // Called with no receiver, the wrapper's "this" is the global object.
-    auto result = GObjectPtr<JSCValue>::Adopt(
-        jsc_value_function_callv(wrapper.get(), static_cast<guint>(params.size()), params.data()));
-    if (jsc_context_get_exception(context))
-      jsc_context_clear_exception(context);
+    exception = nullptr;
+    JSObjectCallAsFunction(context, const_cast<JSObjectRef>(wrapper), nullptr, natives.size(), natives.data(),
+                           &exception);
   }
 }
 

@@ -47,6 +47,16 @@ WebKitFrame* MainFrameOf(WebKitWebPage* page) {
 #pragma GCC diagnostic pop
 }
 
+// The JavaScriptCore C API context of a frame's page world (the script
+// values live on the C API). WebKitGTK keeps this accessor deprecated, without
+// a replacement that bridges to the C API; it is used only through here.
+JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return webkit_frame_get_javascript_global_context(frame);
+#pragma GCC diagnostic pop
+}
+
 class RenderBrowser;
 
 // Pages by identifier while they live.
@@ -151,39 +161,39 @@ RefPtr<Browser> RenderFrame::GetBrowser() const { return FindBrowser(page_id_); 
 
 class RenderContext : public V8Context {
  public:
-  RenderContext(JSCContext* context, uint64_t page_id, RefPtr<RenderFrame> frame)
-      : context_(GObjectPtr<JSCContext>::Ref(context)), page_id_(page_id), frame_(std::move(frame)) {}
+  RenderContext(JSGlobalContextRef context, uint64_t page_id, RefPtr<RenderFrame> frame)
+      : context_(JSGlobalContextRetain(context)), page_id_(page_id), frame_(std::move(frame)) {}
+  ~RenderContext() override { JSGlobalContextRelease(context_); }
+  RenderContext(const RenderContext&) = delete;
+  RenderContext& operator=(const RenderContext&) = delete;
   bool IsValid() const override { return !released_ && FindBrowser(page_id_) != nullptr; }
   bool IsSame(const RefPtr<V8Context>& that) const override {
     auto* other = dynamic_cast<RenderContext*>(that.get());
-    return other && other->context_.get() == context_.get();
+    return other && other->context_ == context_;
   }
   RefPtr<Browser> GetBrowser() override { return FindBrowser(page_id_); }
   RefPtr<Frame> GetFrame() override { return frame_; }
   RefPtr<V8Value> GetGlobal() override {
     if (!IsValid())
       return nullptr;
-    JSCValue* global = jsc_context_get_global_object(context_.get());
-    auto value = WrapValue(global);
-    g_object_unref(global);
-    return value;
+    return WrapValue(context_, JSContextGetGlobalObject(context_));
   }
   bool Enter() override {
     if (!IsValid())
       return false;
-    PushEnteredContext(context_.get());
+    PushEnteredContext(context_);
     return true;
   }
   bool Exit() override {
-    PopEnteredContext(context_.get());
+    PopEnteredContext(context_);
     return true;
   }
-  JSCContext* context() const { return context_.get(); }
+  JSGlobalContextRef context() const { return context_; }
   // The document has gone: nothing runs in this context any more.
   void Release() { released_ = true; }
 
  private:
-  GObjectPtr<JSCContext> context_;
+  JSGlobalContextRef context_;
   bool released_ = false;
   uint64_t page_id_;
   RefPtr<RenderFrame> frame_;
@@ -198,7 +208,7 @@ RefPtr<V8Context> RenderFrame::GetV8Context() {
 }
 
 // Our context object for a JavaScriptCore context of the page's world.
-RefPtr<V8Context> FindContext(JSCContext* js) {
+RefPtr<V8Context> FindContext(JSGlobalContextRef js) {
   for (auto& [page_id, browser] : Browsers()) {
     for (auto& [frame_id, context] : browser->contexts) {
       auto* render_context = static_cast<RenderContext*>(context.get());
@@ -355,12 +365,13 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     static_cast<RenderContext*>(released.get())->Release();
     browser->contexts.erase(id);
   }
-  JSCContext* js = webkit_frame_get_js_context(frame);
+  JSGlobalContextRef js = GlobalContextOf(frame);
+  if (!js)
+    return;
   auto context = std::make_shared<RenderContext>(js, browser->page_id(), render_frame);
   browser->contexts[id] = context;
   // Extensions come before any script of the page.
   InstallExtensions(js);
-  g_object_unref(js);
   if (handler)
     handler->OnContextCreated(browser, render_frame, context);
 }

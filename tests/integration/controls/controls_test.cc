@@ -67,6 +67,7 @@ function report(v) { NimCefWebInstance.call('Report', v, function() {}); }
 var big = new Array(10 * 1024 * 1024 + 1).join('x');
 NimCefWebInstance.call('Echo', big, function(err, res) { report({t: 'big', err: err, length: res.length}); });
 NimCefWebInstance.call('\ud800broken\udfff', '\ud800', function(err, res) { report({t: 'surrogates', err: err}); });
+NimCefWebInstance.call('Echo\ud800', function(err, res) { report({t: 'lone surrogate', err: err}); });
 NimCefWebInstance.call('Never', function() { report({t: 'never answered'}); });
 var answered = 0, total = 100000;
 for (var i = 0; i < total; ++i)
@@ -330,6 +331,7 @@ TEST_F(CefControlTest, HostilePagesCannotHurtEitherProcess) {
       << "the 10 MiB text did not make the round trip";
   EXPECT_EQ(biggest, 10u * 1024 * 1024 + 2) << "the text as JSON, with its quotes";
   EXPECT_TRUE(has(R"({"t":"surrogates","err":true})")) << "an unknown name that is not valid UTF-16";
+  EXPECT_TRUE(has(R"({"t":"lone surrogate","err":true})")) << "a name is not cut short at an unpaired surrogate";
   EXPECT_FALSE(has(R"({"t":"never answered"})"));
   // The page's state goes with it: a new page works as before.
   ASSERT_TRUE(Load("/after"));
