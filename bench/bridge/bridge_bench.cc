@@ -64,10 +64,10 @@ class HostWindow : public ui::Window {
 // it to the native function.
 class TimedControl : public comp::CefNativeControl {
  public:
-  bool OnCallCppFunction(const engine::String& name, const engine::String& params, int id,
-                         engine::RefPtr<engine::Browser> browser) override {
+  bool OnCallCppFunctionUTF8(const engine::String& name, std::string params, int id,
+                             engine::RefPtr<engine::Browser> browser) override {
     received = g_get_monotonic_time();
-    return comp::CefNativeControl::OnCallCppFunction(name, params, id, browser);
+    return comp::CefNativeControl::OnCallCppFunctionUTF8(name, std::move(params), id, browser);
   }
   gint64 received = 0;
 };

@@ -202,6 +202,11 @@ bool CefJSBridge::RegisterNativeFunction(const String& name, NativeFunction func
 
 bool CefJSBridge::RunNativeFunction(const String& name, const String& params, int callback_id,
                                     RefPtr<engine::Browser> browser) {
+  return RunNativeFunctionUTF8(name, base::UTF16ToUTF8(params), callback_id, std::move(browser));
+}
+
+bool CefJSBridge::RunNativeFunctionUTF8(const String& name, std::string params, int callback_id,
+                                        RefPtr<engine::Browser> browser) {
   auto message = engine::ProcessMessage::Create(kExecuteJsCallbackMessage);
   auto it = browser ? native_functions.find(std::make_pair(name, static_cast<int64_t>(browser->GetIdentifier())))
                     : native_functions.end();
@@ -216,9 +221,7 @@ bool CefJSBridge::RunNativeFunction(const String& name, const String& params, in
     return false;
   }
   NativeFunction function = it->second;
-  // The parameters are converted here rather than in the task: the same text
-  // either way, and the task then holds one UTF-8 copy instead of two texts.
-  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = base::UTF16ToUTF8(params), callback_id, browser,
+  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = std::move(params), callback_id, browser,
                                                   message] {
     ReplyCallback reply = [message, callback_id, browser](bool has_error, const std::string& result) {
       // Each answer is a message of its own; the page keeps only the first.

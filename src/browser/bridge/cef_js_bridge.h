@@ -87,6 +87,9 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // returns false) when there is none.
   bool RunNativeFunction(const String& name, const String& params, int callback_id,
                          RefPtr<engine::Browser> browser);
+  // The same with the parameters as UTF-8 (as they come from the page).
+  bool RunNativeFunctionUTF8(const String& name, std::string params, int callback_id,
+                             RefPtr<engine::Browser> browser);
   // A page function answered m: its native callback runs on the UI thread and
   // m is forgotten. Always false, as callers of the protocol expect.
   bool RunNativeCallback(int callback_id, const String& result);

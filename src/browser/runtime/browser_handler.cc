@@ -67,7 +67,7 @@ bool BrowserHandler::OnProcessMessageReceived(RefPtr<engine::Browser> browser, R
         args->GetType(2) != ValueType::kInt)
       return false;
     if (delegate)
-      delegate->OnCallCppFunction(args->GetString(0), args->GetString(1), args->GetInt(2), browser);
+      delegate->OnCallCppFunctionUTF8(args->GetString(0), args->GetStringUTF8(1), args->GetInt(2), browser);
     return true;
   }
   if (name == u"ExecuteCppCallback") {
