@@ -150,6 +150,12 @@ bool ThreadManager::RegisterThread(int id) {
   // Nested loops (a modal dialog run from a task) keep running posted tasks,
   // as a modal loop keeps dispatching posted messages.
   g_source_set_can_recurse(source, TRUE);
+  // Just above the default priority: a task posted on the thread to itself
+  // (a page's call to a native function, a posted callback) runs on the next
+  // turn without that turn first preparing and polling every default-priority
+  // source (the display's events among them), which costs a few syscalls.
+  // Those sources run on the turns when no task is ready.
+  g_source_set_priority(source, G_PRIORITY_DEFAULT - 1);
   g_source_attach(source, loop->context());
   g_source_unref(source);
   queue->source = source;

@@ -4,7 +4,8 @@
 //
 // Posting never runs the task synchronously, even when the caller is the
 // target thread: the task runs on a later turn of the target's loop, one task
-// per turn, so a quit inside a task ends the loop before the next one. Tasks
+// per turn, so a quit inside a task ends the loop before the next one; a
+// ready task comes before the loop's default-priority sources. Tasks
 // posted to one thread run in posting order; delayed tasks run by due time,
 // ties in posting order (an undelayed task is due when posted). Nested loops
 // on the thread's context (modal dialogs) keep running tasks, as modal loops
