@@ -54,6 +54,15 @@ std::string ListValue::GetStringUTF8(size_t index) const {
   return std::string();
 }
 
+std::string_view ListValue::GetStringUTF8View(size_t index, std::string* storage) const {
+  if (index < values_.size()) {
+    if (const Utf8* value = std::get_if<Utf8>(&values_[index]))
+      return value->text;
+  }
+  *storage = GetStringUTF8(index);
+  return *storage;
+}
+
 bool ListValue::SetStringUTF8(size_t index, std::string value) {
   if (!base::IsValidUTF8(value)) {
     At(index) = base::UTF8ToUTF16(value);

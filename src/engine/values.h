@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,10 @@ class ListValue {
   // The string as UTF-8 (converted when it was set as UTF-16); empty for
   // another type.
   std::string GetStringUTF8(size_t index) const;
+  // The same without a copy when the string is kept as UTF-8: a view of the
+  // list's own text, else of *storage holding the conversion. Valid while
+  // the entry and *storage are unchanged.
+  std::string_view GetStringUTF8View(size_t index, std::string* storage) const;
   // Keeps well-formed UTF-8 as it is and returns true; other bytes are kept
   // as base::UTF8ToUTF16 reads them (each bad sequence one U+FFFD) and give
   // false. Either way the entry is a string.

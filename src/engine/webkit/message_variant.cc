@@ -1,25 +1,17 @@
 #include "engine/webkit/message_variant.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/string_util.h"
 
 namespace engine::webkit {
 
 namespace {
-
-// A string value of well-formed UTF-8, up to its first NUL as a C string
-// would be. Trusted, so GLib does not check the text again, and it keeps the
-// text's own buffer.
-GVariant* TrustedString(std::string utf8) {
-  auto* owned = new std::string(std::move(utf8));
-  const char* nul = static_cast<const char*>(std::memchr(owned->data(), '\0', owned->size()));
-  const size_t length = nul ? static_cast<size_t>(nul - owned->data()) : owned->size();
-  // The serialised form is the text and its terminating NUL.
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), length + 1, TRUE,
-                                 [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-}
 
 // A received string child: GLib's rule for a valid string (NUL-terminated,
 // no other NUL, well-formed UTF-8) checked in one fast pass; the text stays
@@ -36,27 +28,106 @@ void ReadString(GVariant* child, gsize index, ListValue* list) {
 }  // namespace
 
 GVariant* ListToVariant(const ListValue& list) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_TUPLE);
-  for (size_t i = 0; i < list.GetSize(); ++i) {
+  // The tuple is written in GVariant's serialised form at once (one copy of
+  // each string), rather than built as a tree that GLib serialises again, with
+  // another copy, when WebKit asks for its bytes. The form: the elements in
+  // order, each at its alignment (bool 1, int32 4, string 1, maybe-variant 8);
+  // then, for each variable-sized element but the last, the offset of its end,
+  // last one first, all of the smallest width that can address the whole; a
+  // tuple of fixed-sized elements only is padded to its alignment instead,
+  // and the empty tuple is one zero byte.
+  const size_t count = list.GetSize();
+  if (count == 0)
+    return g_variant_new_tuple(nullptr, 0);
+  std::string type = "(";
+  std::vector<std::string> storage(count);
+  std::vector<std::string_view> texts(count);
+  size_t body = 0;
+  size_t alignment = 1;
+  size_t variable = 0;  // variable-sized elements
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < count; ++i) {
     switch (list.GetType(i)) {
       case ValueType::kBool:
-        g_variant_builder_add_value(&builder, g_variant_new_boolean(list.GetBool(i)));
+        type += 'b';
+        body += 1;
         break;
       case ValueType::kInt:
-        g_variant_builder_add_value(&builder, g_variant_new_int32(list.GetInt(i)));
+        type += 'i';
+        body = (body + 3) & ~size_t{3};
+        body += 4;
+        alignment = std::max<size_t>(alignment, 4);
         break;
-      case ValueType::kString:
+      case ValueType::kString: {
+        type += 's';
         // Always well-formed: UTF-8 is checked when set, and a UTF-16 text
-        // converts with U+FFFD for unpaired surrogates.
-        g_variant_builder_add_value(&builder, TrustedString(list.GetStringUTF8(i)));
+        // converts with U+FFFD for unpaired surrogates. It goes up to its
+        // first NUL, as a C string would.
+        std::string_view text = list.GetStringUTF8View(i, &storage[i]);
+        const size_t nul = text.find('\0');
+        texts[i] = nul == std::string_view::npos ? text : text.substr(0, nul);
+        body += texts[i].size() + 1;
+        ++variable;
+        break;
+      }
+      case ValueType::kNull:
+        type += "mv";
+        body = (body + 7) & ~size_t{7};
+        alignment = std::max<size_t>(alignment, 8);
+        ++variable;
+        break;
+    }
+    ends.push_back(body);
+  }
+  type += ')';
+  const bool last_variable = list.GetType(count - 1) == ValueType::kString || list.GetType(count - 1) == ValueType::kNull;
+  const size_t offsets = variable - (last_variable ? 1 : 0);
+  size_t width = 0;
+  size_t total = body;
+  if (variable == 0) {
+    total = (body + alignment - 1) & ~(alignment - 1);
+  } else {
+    for (width = 1; width < 8; width *= 2) {
+      if (body + width * offsets <= (size_t{1} << (8 * width)) - 1)
+        break;
+    }
+    total = body + width * offsets;
+  }
+  auto* data = static_cast<char*>(g_malloc0(total));
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    switch (list.GetType(i)) {
+      case ValueType::kBool:
+        data[at++] = list.GetBool(i) ? 1 : 0;
+        break;
+      case ValueType::kInt: {
+        at = (at + 3) & ~size_t{3};
+        const int32_t value = list.GetInt(i);
+        std::memcpy(data + at, &value, 4);
+        at += 4;
+        break;
+      }
+      case ValueType::kString:
+        std::memcpy(data + at, texts[i].data(), texts[i].size());
+        at += texts[i].size() + 1;  // the NUL is already there
         break;
       case ValueType::kNull:
-        g_variant_builder_add_value(&builder, g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr));
+        at = (at + 7) & ~size_t{7};  // Nothing has no bytes
         break;
     }
   }
-  return g_variant_builder_end(&builder);
+  // Frame offsets, last variable-sized element first (little-endian).
+  size_t slot = body;
+  for (size_t i = count; i-- > 0;) {
+    const bool is_variable = list.GetType(i) == ValueType::kString || list.GetType(i) == ValueType::kNull;
+    if (!is_variable || i == count - 1)
+      continue;
+    uint64_t end = ends[i];
+    for (size_t b = 0; b < width; ++b)
+      data[slot + b] = static_cast<char>((end >> (8 * b)) & 0xFF);
+    slot += width;
+  }
+  return g_variant_new_from_data(G_VARIANT_TYPE(type.c_str()), data, total, TRUE, g_free, data);
 }
 
 bool VariantToList(GVariant* parameters, ListValue* list) {

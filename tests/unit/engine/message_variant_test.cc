@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,64 @@ TEST(MessageVariant, UntrustedInvalidStringsReadAsEmpty) {
     EXPECT_EQ(list.GetString(0), u"");
     g_variant_unref(received);
     g_variant_unref(wire);
+  }
+}
+
+// The wire bytes are GLib's own serialisation of the same tuple, whatever the
+// mix of types and however wide its frame offsets have to be.
+TEST(MessageVariant, WireBytesAreGLibsSerialisation) {
+  struct Case {
+    const char* shape;  // b, i, s (then a length), n (null)
+    std::vector<size_t> lengths;
+  };
+  const Case cases[] = {
+      {"", {}},       {"b", {}},         {"i", {}},          {"ib", {}},         {"bi", {}},
+      {"s", {0}},     {"s", {5}},        {"si", {3}},        {"is", {3}},        {"ss", {1, 2}},
+      {"n", {}},      {"sn", {4}},       {"ns", {4}},        {"nb", {}},         {"bn", {}},
+      {"isbs", {10, 20}},                {"sbsi", {0, 0}},   {"sis", {240, 5}},  {"sis", {246, 1}},
+      {"sis", {247, 1}},                 {"sis", {250, 1}},  {"ssss", {60, 60, 60, 60}},
+      {"sis", {65520, 1}},               {"sis", {65524, 1}}, {"sis", {65526, 1}}, {"sbs", {70000, 3}},
+      {"isbin", {65536}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("shape ") + c.shape);
+    ListValue list;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_TUPLE);
+    size_t next_length = 0;
+    for (size_t i = 0; c.shape[i]; ++i) {
+      switch (c.shape[i]) {
+        case 'b':
+          list.SetBool(i, i % 2 == 0);
+          g_variant_builder_add_value(&builder, g_variant_new_boolean(i % 2 == 0));
+          break;
+        case 'i':
+          list.SetInt(i, -7 - static_cast<int>(i));
+          g_variant_builder_add_value(&builder, g_variant_new_int32(-7 - static_cast<int>(i)));
+          break;
+        case 's': {
+          const std::string text(c.lengths[next_length++], static_cast<char>('a' + i));
+          list.SetStringUTF8(i, text);
+          g_variant_builder_add_value(&builder, g_variant_new_string(text.c_str()));
+          break;
+        }
+        case 'n':
+          list.SetNull(i);
+          g_variant_builder_add_value(&builder, g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr));
+          break;
+      }
+    }
+    GVariant* expected = g_variant_ref_sink(g_variant_builder_end(&builder));
+    GVariant* wire = g_variant_ref_sink(engine::webkit::ListToVariant(list));
+    EXPECT_STREQ(g_variant_get_type_string(wire), g_variant_get_type_string(expected));
+    ASSERT_EQ(g_variant_get_size(wire), g_variant_get_size(expected));
+    EXPECT_EQ(std::memcmp(g_variant_get_data(wire), g_variant_get_data(expected), g_variant_get_size(wire)), 0);
+    EXPECT_TRUE(g_variant_is_normal_form(wire));
+    ListValue back;
+    EXPECT_TRUE(engine::webkit::VariantToList(wire, &back));
+    EXPECT_EQ(back, list);
+    g_variant_unref(wire);
+    g_variant_unref(expected);
   }
 }
 
