@@ -1,7 +1,7 @@
 // Round trips of the page bridge against the raw channel under it.
 //
 //   xvfb-run -a build-release/bench/bench_bridge [--calls 2000] [--sizes 16,1024,65536]
-//                                                [--only raw|bridge]
+//                                                [--only raw|bridge] [--rounds 10]
 //
 // Bridge: the page calls NimCefWebInstance.call('Echo', text, callback); the
 // native function answers at once with the same text; the callback makes the
@@ -9,8 +9,9 @@
 // whole round trip page -> native -> page, measured at the native side.
 // Raw: the view sends a user message to the web process, which sends it back
 // as it came; the next one leaves when the answer arrives. Both carry the same
-// payload (a JSON string of 16 B, 1 KiB and 64 KiB). Prints p50 and p99 of
-// each in microseconds, the ratio of the p50s, and the part of a bridge round
+// payload (a JSON string of 16 B, 1 KiB and 64 KiB), in alternating blocks of
+// calls (--rounds), so that load from elsewhere falls on both alike. Prints
+// p50 and p99 of each in microseconds, the ratio of the p50s, and the part of a bridge round
 // trip spent in the browser process (message in to answer sent) and, of that,
 // the hop to the native function's posted task (with its UTF-8 parameters).
 #include <gtk/gtk.h>
@@ -86,10 +87,13 @@ struct Stats {
   double p50 = 0, p99 = 0;
 };
 
-Stats Summarize(std::vector<gint64> arrivals) {
-  std::vector<double> trips;
+// Adds the round trips of one block of calls (times between arrivals).
+void AddTrips(const std::vector<gint64>& arrivals, std::vector<double>* trips) {
   for (size_t i = 1; i < arrivals.size(); ++i)
-    trips.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]));
+    trips->push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]));
+}
+
+Stats Summarize(std::vector<double> trips) {
   std::sort(trips.begin(), trips.end());
   Stats s;
   if (trips.empty())
@@ -136,12 +140,18 @@ void SendRaw(RawEcho* echo) {
 
 int main(int argc, char** argv) {
   int calls = 2000;
+  // The calls of each side are made in this many alternating blocks (raw,
+  // bridge, raw, ...), so that both sides see the same machine: another
+  // program's burst of work then weighs on both alike.
+  int rounds = 10;
   std::vector<size_t> sizes = {16, 1024, 64 * 1024};
   // Profiling one side at one size: --only raw|bridge, --sizes 65536.
   bool run_raw = true, run_bridge = true;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--calls") == 0) {
       calls = std::max(10, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--rounds") == 0) {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
     } else if (std::strcmp(argv[i], "--sizes") == 0) {
       sizes.clear();
       for (char* item = std::strtok(argv[i + 1], ","); item; item = std::strtok(nullptr, ","))
@@ -215,27 +225,36 @@ int main(int argc, char** argv) {
               "raw p99", "ratio", "browser p50", "post p50");
   for (size_t size : sizes) {
     const std::string text = Payload(size);
-    // Raw echo first: the same text in a one-string message.
-    RawEcho echo{view, g_variant_ref_sink(g_variant_new("(s)", text.c_str())), run_raw ? calls : 0, {}};
-    SendRaw(&echo);
-    RunUntil([&] { return echo.left < 0; });
-    g_variant_unref(echo.parameters);
-    // Then the bridge: the page's calls, each answered at once.
-    arrivals.clear();
+    std::vector<double> raw_trips, bridge_trips;
     browser_side.clear();
-    if (run_bridge) {
-      done = false;
-      const std::string start = "{\"calls\":" + std::to_string(calls) + ",\"text\":" + text + "}";
-      control->CallPageFunction(u"Start", start, nullptr);
-      RunUntil([&] { return done; }, 300);
+    post_hop.clear();
+    const int block = std::max(10, calls / rounds);
+    GVariant* parameters = g_variant_ref_sink(g_variant_new("(s)", text.c_str()));
+    for (int round = 0; round < rounds; ++round) {
+      // The raw echo: the same text in a one-string message.
+      if (run_raw) {
+        RawEcho echo{view, parameters, block, {}};
+        SendRaw(&echo);
+        RunUntil([&] { return echo.left < 0; });
+        AddTrips(echo.arrivals, &raw_trips);
+      }
+      // The bridge: the page's calls, each answered at once.
+      if (run_bridge) {
+        arrivals.clear();
+        done = false;
+        const std::string start = "{\"calls\":" + std::to_string(block) + ",\"text\":" + text + "}";
+        control->CallPageFunction(u"Start", start, nullptr);
+        RunUntil([&] { return done; }, 300);
+        AddTrips(arrivals, &bridge_trips);
+      }
     }
-    const Stats bridge = Summarize(arrivals);
-    const Stats raw = Summarize(echo.arrivals);
+    g_variant_unref(parameters);
+    const Stats bridge = Summarize(bridge_trips);
+    const Stats raw = Summarize(raw_trips);
     std::sort(browser_side.begin(), browser_side.end());
     const double browser_p50 = browser_side.empty() ? 0.0 : static_cast<double>(browser_side[browser_side.size() / 2]);
     std::sort(post_hop.begin(), post_hop.end());
     const double post_p50 = post_hop.empty() ? 0.0 : static_cast<double>(post_hop[post_hop.size() / 2]);
-    post_hop.clear();
     std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus\n", size, bridge.p50, bridge.p99,
                 raw.p50, raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50, post_p50);
     std::fflush(stdout);
