@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,15 +97,47 @@ int32_t ToInt32(double d) {
   return static_cast<int32_t>(static_cast<uint32_t>(m));
 }
 
+// One retain of a global context, shared by the values made in it: a value
+// keeps its context alive without a retain of its own (each retain and
+// release is a locked call into JavaScriptCore).
+class ContextHold {
+ public:
+  explicit ContextHold(JSGlobalContextRef context) : context_(JSGlobalContextRetain(context)) {}
+  ~ContextHold();
+  ContextHold(const ContextHold&) = delete;
+  ContextHold& operator=(const ContextHold&) = delete;
+  JSGlobalContextRef context() const { return context_; }
+
+ private:
+  JSGlobalContextRef context_;
+};
+
+std::map<JSGlobalContextRef, std::weak_ptr<ContextHold>>& Holds() {
+  static auto* holds = new std::map<JSGlobalContextRef, std::weak_ptr<ContextHold>>();
+  return *holds;
+}
+
+// While a hold lives its context does too, so no other hold has its key.
+ContextHold::~ContextHold() {
+  Holds().erase(context_);
+  JSGlobalContextRelease(context_);
+}
+
+std::shared_ptr<ContextHold> HoldOf(JSGlobalContextRef context) {
+  std::weak_ptr<ContextHold>& slot = Holds()[context];
+  if (auto hold = slot.lock())
+    return hold;
+  auto hold = std::make_shared<ContextHold>(context);
+  slot = hold;
+  return hold;
+}
+
 class JsValue : public V8Value {
  public:
-  JsValue(JSGlobalContextRef context, JSValueRef value) : context_(JSGlobalContextRetain(context)), value_(value) {
+  JsValue(JSGlobalContextRef context, JSValueRef value) : hold_(HoldOf(context)), context_(context), value_(value) {
     JSValueProtect(context_, value_);
   }
-  ~JsValue() override {
-    JSValueUnprotect(context_, value_);
-    JSGlobalContextRelease(context_);
-  }
+  ~JsValue() override { JSValueUnprotect(context_, value_); }
   JsValue(const JsValue&) = delete;
   JsValue& operator=(const JsValue&) = delete;
 
@@ -213,6 +246,7 @@ class JsValue : public V8Value {
  private:
   JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }
 
+  std::shared_ptr<ContextHold> hold_;
   JSGlobalContextRef context_;
   JSValueRef value_;
 };
