@@ -108,7 +108,8 @@ GVariant* ListToVariant(const ListValue& list) {
         break;
       }
       case ValueType::kString:
-        std::memcpy(data + at, texts[i].data(), texts[i].size());
+        if (!texts[i].empty())
+          std::memcpy(data + at, texts[i].data(), texts[i].size());
         at += texts[i].size() + 1;  // the NUL is already there
         break;
       case ValueType::kNull:
