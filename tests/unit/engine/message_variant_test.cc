@@ -139,8 +139,9 @@ TEST(MessageVariant, WireBytesAreGLibsSerialisation) {
     GVariant* wire = g_variant_ref_sink(engine::webkit::ListToVariant(list));
     EXPECT_STREQ(g_variant_get_type_string(wire), g_variant_get_type_string(expected));
     ASSERT_EQ(g_variant_get_size(wire), g_variant_get_size(expected));
-    if (g_variant_get_size(wire) > 0)
+    if (g_variant_get_size(wire) > 0) {
       EXPECT_EQ(std::memcmp(g_variant_get_data(wire), g_variant_get_data(expected), g_variant_get_size(wire)), 0);
+    }
     EXPECT_TRUE(g_variant_is_normal_form(wire));
     ListValue back;
     EXPECT_TRUE(engine::webkit::VariantToList(wire, &back));
