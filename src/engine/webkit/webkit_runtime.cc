@@ -164,8 +164,12 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   }
   const String exe_dir = base::GetExecutableDirectory();
   options_ = OptionsFromCommandLine(command_line, exe_dir);
-  if (!PrepareDisplayEnvironment() || !gtk_init_check(nullptr, nullptr))
+  if (!PrepareDisplayEnvironment() || !gtk_init_check(nullptr, nullptr)) {
+    // Nothing can be shown; say why instead of ending without a word.
+    const char* display = g_getenv("DISPLAY");
+    g_printerr("morvane: cannot open the display %s\n", display && *display ? display : "(DISPLAY is not set)");
     return false;
+  }
   ui_thread_ = std::this_thread::get_id();
   settings_ = settings;
 

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "base/session_bus.h"
+
 namespace engine::webkit {
 
 namespace {
@@ -38,20 +40,27 @@ bool RootWindowHasAccessibilityBus(GdkDisplay* display) {
   return true;  // other windowing systems: a listener may exist
 }
 
+// Where GLib finds the session bus without starting one: the address in the
+// environment, or the user's bus socket in the runtime directory.
+bool SessionBusKnown() {
+  if (IsSet("DBUS_SESSION_BUS_ADDRESS"))
+    return true;
+  const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR");
+  if (!runtime_dir || !*runtime_dir)
+    return false;
+  gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
+  const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
+  g_free(socket);
+  return exists;
+}
+
 // The accessibility bus can only have listeners when a session bus exists or
 // an accessibility bus was announced on the display. With neither, looking it
 // up autolaunches a D-Bus daemon and the accessibility bus launcher in every
 // process for nobody.
-bool AccessibilityCanBeListenedTo(GdkDisplay* display) {
-  if (IsSet("DBUS_SESSION_BUS_ADDRESS") || IsSet("AT_SPI_BUS_ADDRESS"))
+bool AccessibilityCanBeListenedTo(GdkDisplay* display, bool session_bus_known) {
+  if (session_bus_known || IsSet("AT_SPI_BUS_ADDRESS"))
     return true;
-  if (const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR")) {
-    gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
-    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-    if (exists)
-      return true;
-  }
   return RootWindowHasAccessibilityBus(display);
 }
 
@@ -71,7 +80,7 @@ void KeepEglVendorsOutOfThisProcess() {
   using QueryString = const char* (*)(void* display, int name);
   if (auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"))) {
     constexpr int kEglExtensions = 0x3055;
-    g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/morvane-no-egl-vendor.json", TRUE);
+    g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null/no-egl-vendor.json", TRUE);
     query(nullptr, kEglExtensions);
     g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
   }
@@ -98,10 +107,19 @@ bool HasGpuDevice() {
 }
 
 bool PrepareDisplayEnvironment() {
+  KeepEglVendorsOutOfThisProcess();
+  const bool session_bus_known = SessionBusKnown();
+  // Without a session bus, the first library to ask for one (GTK, WebKit's
+  // accessibility and portal look-ups, each web process) would have
+  // dbus-launch start a private daemon, which outlives the client, and then
+  // D-Bus-activate the accessibility bus launcher on it: a quarter of a
+  // second of the start, spent before the first web process can start. No
+  // desktop service is reachable there anyway.
+  if (!session_bus_known)
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", base::kNoSessionBusAddress, TRUE);
   // GDK picks GL visuals when it opens an X display, which loads the GL stack
   // (in software without a GPU: about a quarter of a second). Views here never
   // composite through GL without a GPU (ApplyTuning), so nothing needs it.
-  KeepEglVendorsOutOfThisProcess();
   const bool skip_gl_probe = !HasGpuDevice() && !g_getenv("GDK_GL");
   if (skip_gl_probe)
     g_setenv("GDK_GL", "disable", TRUE);
@@ -113,7 +131,7 @@ bool PrepareDisplayEnvironment() {
   if (!opened)
     return false;
 
-  if (!AccessibilityCanBeListenedTo(gdk_display_get_default())) {
+  if (!AccessibilityCanBeListenedTo(gdk_display_get_default(), session_bus_known)) {
     // GTK's bridge in this process, and WebKit's own bus in its web processes
     // (an empty address: none).
     if (!g_getenv("NO_AT_BRIDGE"))

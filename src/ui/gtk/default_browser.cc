@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "base/session_bus.h"
 #include "base/string_util.h"
 
 namespace ui {
@@ -22,7 +23,13 @@ bool OpenInDefaultBrowser(const std::u16string& url) {
   g_free(scheme);
   if (!web || !g_uri_is_valid(utf8.c_str(), G_URI_FLAGS_NONE, nullptr))
     return false;
-  g_app_info_launch_default_for_uri_async(utf8.c_str(), nullptr, nullptr, &OnLaunched, nullptr);
+  // The browser is the player's own program: it gets the user's environment,
+  // not the client's stand-in for a missing session bus.
+  GAppLaunchContext* context = g_app_launch_context_new();
+  if (g_strcmp0(g_getenv("DBUS_SESSION_BUS_ADDRESS"), base::kNoSessionBusAddress) == 0)
+    g_app_launch_context_unsetenv(context, "DBUS_SESSION_BUS_ADDRESS");
+  g_app_info_launch_default_for_uri_async(utf8.c_str(), context, nullptr, &OnLaunched, nullptr);
+  g_object_unref(context);
   return true;
 }
 

@@ -129,7 +129,9 @@ bool ClientHarness::Start() {
   // The desktop's default browser: a script that notes each URL.
   g_mkdir_with_parents((dir_ + "/xdg/data/applications").c_str(), 0755);
   g_mkdir_with_parents((dir_ + "/xdg/config").c_str(), 0755);
-  WriteFile(dir_ + "/fake-browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_ + "/opened.txt'\n");
+  WriteFile(dir_ + "/fake-browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_ +
+                                           "/opened.txt'\nprintf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" >> '" + dir_ +
+                                           "/browser-bus.txt'\n");
   g_chmod((dir_ + "/fake-browser.sh").c_str(), 0755);
   WriteFile(dir_ + "/xdg/data/applications/fake-browser.desktop",
             "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + dir_ +
@@ -148,6 +150,8 @@ bool ClientHarness::Start() {
   env = g_environ_setenv(env, "GIO_USE_PORTALS", "0", TRUE);
   for (const auto& [name, value] : env_)
     env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
+  for (const std::string& name : unset_env_)
+    env = g_environ_unsetenv(env, name.c_str());
   const std::string exe = dir_ + "/morvane";
   char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   GError* spawn_error = nullptr;
@@ -287,6 +291,14 @@ std::vector<std::string> ClientHarness::OpenedInBrowser() {
   return urls;
 }
 
+std::vector<std::string> ClientHarness::BrowserSessionBusAddresses() {
+  std::vector<std::string> addresses;
+  std::ifstream in(dir_ + "/browser-bus.txt");
+  for (std::string line; std::getline(in, line);)
+    addresses.push_back(line);
+  return addresses;
+}
+
 int ClientHarness::WaitForExit(int timeout_ms) {
   if (!WaitUntil([this] { return exited_; }, timeout_ms))
     return -1;
@@ -318,6 +330,34 @@ std::vector<int> ClientHarness::Children() {
   }
   g_dir_close(proc);
   return children;
+}
+
+std::vector<int> ClientHarness::ProcessesNamed(const std::string& comm) {
+  std::vector<int> pids;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc)
+    return pids;
+  while (const char* name = g_dir_read_name(proc)) {
+    const int pid = std::atoi(name);
+    if (pid <= 0)
+      continue;
+    std::ifstream in(std::string("/proc/") + name + "/comm");
+    std::string line;
+    if (std::getline(in, line) && line == comm)
+      pids.push_back(pid);
+  }
+  g_dir_close(proc);
+  return pids;
+}
+
+std::optional<std::string> ClientHarness::EnvironmentOf(int pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  const std::string prefix = name + "=";
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.compare(0, prefix.size(), prefix) == 0)
+      return entry.substr(prefix.size());
+  }
+  return std::nullopt;
 }
 
 bool ClientHarness::ProcessAlive(int pid) {

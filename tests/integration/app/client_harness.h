@@ -44,6 +44,8 @@ class ClientHarness {
   void SetConfig(std::string text) { config_ = std::move(text); }
   // An environment variable of the client's, on top of the test's own.
   void SetEnv(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }
+  // A variable of the test's own that the client does not get.
+  void UnsetEnv(std::string name) { unset_env_.push_back(std::move(name)); }
   // Links the SWF runtime's plug-in folder from dist/ beside the client, so
   // its pages play Flash; without it they run without.
   void UseFlashRuntime() { flash_runtime_ = true; }
@@ -77,6 +79,8 @@ class ClientHarness {
   std::vector<std::string> Requests(const std::string& contains);
   // URLs handed to the desktop's browser, in order.
   std::vector<std::string> OpenedInBrowser();
+  // The session-bus address each start of the desktop's browser got ("" when unset).
+  std::vector<std::string> BrowserSessionBusAddresses();
 
   // Pumps until the client has exited; its exit code, or -1 on time-out or a signal.
   int WaitForExit(int timeout_ms = 20000);
@@ -84,6 +88,10 @@ class ClientHarness {
   // Process ids of the client's children (the engine's processes), now.
   std::vector<int> Children();
   static bool ProcessAlive(int pid);
+  // Process ids of every process named comm (as in /proc/PID/comm), now.
+  static std::vector<int> ProcessesNamed(const std::string& comm);
+  // A variable of a process's environment at its start, or nullopt.
+  static std::optional<std::string> EnvironmentOf(int pid, const std::string& name);
 
   const std::string& dir() const { return dir_; }
 
@@ -94,6 +102,7 @@ class ClientHarness {
   std::string dir_;
   std::string config_;
   std::vector<std::pair<std::string, std::string>> env_;
+  std::vector<std::string> unset_env_;
   bool flash_runtime_ = false;
   demo::PortalHosts hosts_;
   std::unique_ptr<demo::DemoPortal> portal_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +61,15 @@ class ClientRoad : public testing::Test {
     login_ = *login;
   }
   void ClickLogin(Point p) { client_.Click(login_.x + p.x, login_.y + p.y); }
+
+  // A desktop without a session bus (as a bare X server has): no address, and
+  // an empty runtime directory with no bus socket in it.
+  void WithoutSessionBus() {
+    client_.UnsetEnv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string runtime_dir = client_.dir() + "/runtime";
+    g_mkdir_with_parents(runtime_dir.c_str(), 0700);
+    client_.SetEnv("XDG_RUNTIME_DIR", runtime_dir);
+  }
 
   ClientHarness client_;
   XWindow launcher_, login_;
@@ -152,11 +163,14 @@ TEST_F(ClientRoad, RefusedNavigationsNeverReachTheServer) {
 }
 
 TEST_F(ClientRoad, NewWindowLinksGoToTheDesktopBrowserAndAreScreenedHere) {
+  WithoutSessionBus();
   ASSERT_NO_FATAL_FAILURE(StartToLogin());
   ClickLogin(kKefuPopupLink);
   ASSERT_TRUE(client_.WaitUntil([&] { return !client_.OpenedInBrowser().empty(); }, 10000))
       << "the desktop browser was not asked";
   EXPECT_EQ(client_.OpenedInBrowser().front(), "http://" + client_.hosts().portal + "/kefu/online");
+  // The browser gets the player's environment, not the client's "no bus" address.
+  EXPECT_EQ(client_.BrowserSessionBusAddresses(), std::vector<std::string>{""});
   client_.Pump(1500);
   // Loaded in the login window too, where the customer-service rule refuses it.
   EXPECT_TRUE(client_.Requests("/kefu/").empty());
@@ -216,6 +230,62 @@ TEST_F(ClientRoad, ClosingTheLauncherEndsTheProcessWithCodeZeroAndNoEngineProces
       },
       10000))
       << "an engine process outlived the client";
+}
+
+// An X server of the test's own, so that no earlier program can have left a
+// bus daemon bound to its display.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    gint out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                                  nullptr, &pid_, nullptr, &out, nullptr, nullptr))
+      return;
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n')
+      number += c;
+    close(out);
+    if (!number.empty())
+      name_ = ":" + number;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  GPid pid_ = 0;
+  std::string name_;
+};
+
+TEST_F(ClientRoad, WithoutASessionBusNoBusDaemonIsStartedForTheClient) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "cannot start Xvfb";
+  WithoutSessionBus();
+  client_.SetEnv("DISPLAY", display.name());
+  ASSERT_TRUE(client_.Start());
+  ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("login-load-end").empty(); }, 20000))
+      << "the login page never loaded";
+  client_.Pump(1000);
+  // Such a daemon (and the accessibility bus launcher it would start) would
+  // outlive the client, bound to the display.
+  std::vector<std::string> found;
+  for (const char* name : {"dbus-daemon", "dbus-launch", "at-spi-bus-laun"}) {
+    for (int pid : ClientHarness::ProcessesNamed(name)) {
+      if (ClientHarness::EnvironmentOf(pid, "DISPLAY") == display.name())
+        found.push_back(std::string(name) + " " + std::to_string(pid));
+    }
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
+  for (const std::string& process : found)
+    kill(std::stoi(process.substr(process.find(' ') + 1)), SIGTERM);
 }
 
 TEST_F(ClientRoad, ACrashedPageIsReloadedWithAToast) {
