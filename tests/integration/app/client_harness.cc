@@ -283,21 +283,21 @@ std::vector<std::string> ClientHarness::Requests(const std::string& contains) {
   return result;
 }
 
-std::vector<std::string> ClientHarness::OpenedInBrowser() {
-  std::vector<std::string> urls;
-  std::ifstream in(dir_ + "/opened.txt");
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);)
-    urls.push_back(line);
-  return urls;
+    lines.push_back(line);
+  return lines;
 }
 
-std::vector<std::string> ClientHarness::BrowserSessionBusAddresses() {
-  std::vector<std::string> addresses;
-  std::ifstream in(dir_ + "/browser-bus.txt");
-  for (std::string line; std::getline(in, line);)
-    addresses.push_back(line);
-  return addresses;
-}
+}  // namespace
+
+std::vector<std::string> ClientHarness::OpenedInBrowser() { return LinesOf(dir_ + "/opened.txt"); }
+
+std::vector<std::string> ClientHarness::BrowserSessionBusAddresses() { return LinesOf(dir_ + "/browser-bus.txt"); }
 
 int ClientHarness::WaitForExit(int timeout_ms) {
   if (!WaitUntil([this] { return exited_; }, timeout_ms))
@@ -305,49 +305,48 @@ int ClientHarness::WaitForExit(int timeout_ms) {
   return exit_status_;
 }
 
-std::vector<int> ClientHarness::Children() {
-  std::vector<int> children;
-  GDir* proc = g_dir_open("/proc", 0, nullptr);
-  if (!proc)
-    return children;
-  while (const char* name = g_dir_read_name(proc)) {
-    const int pid = std::atoi(name);
-    if (pid <= 0)
-      continue;
-    std::ifstream stat(std::string("/proc/") + name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The parent id is the second field after the command's closing bracket.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream fields(line.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    fields >> state >> ppid;
-    if (ppid == pid_)
-      children.push_back(pid);
-  }
-  g_dir_close(proc);
-  return children;
-}
+namespace {
 
-std::vector<int> ClientHarness::ProcessesNamed(const std::string& comm) {
+// The ids of the running processes for which keep(pid) is true.
+std::vector<int> ProcessesWhere(const std::function<bool(int pid)>& keep) {
   std::vector<int> pids;
   GDir* proc = g_dir_open("/proc", 0, nullptr);
   if (!proc)
     return pids;
   while (const char* name = g_dir_read_name(proc)) {
     const int pid = std::atoi(name);
-    if (pid <= 0)
-      continue;
-    std::ifstream in(std::string("/proc/") + name + "/comm");
-    std::string line;
-    if (std::getline(in, line) && line == comm)
+    if (pid > 0 && keep(pid))
       pids.push_back(pid);
   }
   g_dir_close(proc);
   return pids;
+}
+
+}  // namespace
+
+std::vector<int> ClientHarness::Children() {
+  return ProcessesWhere([this](int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The parent id is the second field after the command's closing bracket.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      return false;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    fields >> state >> ppid;
+    return ppid == pid_;
+  });
+}
+
+std::vector<int> ClientHarness::ProcessesNamed(const std::string& comm) {
+  return ProcessesWhere([&comm](int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string line;
+    return std::getline(in, line) && line == comm;
+  });
 }
 
 std::optional<std::string> ClientHarness::EnvironmentOf(int pid, const std::string& name) {
