@@ -60,7 +60,8 @@ bool CefJSBridge::CallNativeFunction(const String& name, const String& params, R
   return CallNativeFunctionUTF8(name, base::UTF16ToUTF8(params), std::move(callback));
 }
 
-bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<V8Value> callback) {
+bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<V8Value> callback,
+                                         RefPtr<V8Value> deliver) {
   const int32_t id = next_page_callback_id;
   if (page_callbacks.count(id))
     return false;
@@ -72,7 +73,7 @@ bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params,
   args->SetString(0, name);
   args->SetStringUTF8(1, std::move(params));
   args->SetInt(2, id);
-  page_callbacks[id] = {context, std::move(callback)};
+  page_callbacks[id] = {context, std::move(callback), std::move(deliver)};
   next_page_callback_id = NextId(id);
   SendToBrowser(context, std::move(message));
   return true;
@@ -99,7 +100,7 @@ bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, const std
   auto it = page_callbacks.find(callback_id);
   if (it == page_callbacks.end())
     return false;
-  auto [context, callback] = it->second;
+  auto [context, callback, deliver] = it->second;
   if (!context || !callback)
     return false;
   // The answer is used once, whatever the page's callback does with it.
@@ -107,6 +108,10 @@ bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, const std
   ContextScope scope(context);
   if (!scope.entered())
     return false;
+  if (deliver) {
+    deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), V8Value::CreateStringUTF8(result)});
+    return true;
+  }
   engine::V8ValueList arguments{V8Value::CreateBool(has_error)};
   // A result that is not JSON reaches the callback as undefined.
   RefPtr<V8Value> parsed;
@@ -161,7 +166,7 @@ void CefJSBridge::DropPageCallbacksOfFrame(RefPtr<engine::Frame> frame) {
   // that is going; a context already gone takes its callbacks with it too.
   auto context = frame->GetV8Context();
   for (auto it = page_callbacks.begin(); it != page_callbacks.end();) {
-    const auto& stored = it->second.first;
+    const auto& stored = it->second.context;
     if (!stored || !stored->IsValid() || (context && stored->IsSame(context)))
       it = page_callbacks.erase(it);
     else

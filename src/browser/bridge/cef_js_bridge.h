@@ -67,7 +67,11 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // still pending (or there is no current context).
   bool CallNativeFunction(const String& name, const String& params, RefPtr<engine::V8Value> callback);
   // The same with the parameters as UTF-8 (as the page's script gives them).
-  bool CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<engine::V8Value> callback);
+  // deliver, when given, is a script function (callback, has_error, result
+  // text) that parses the result and runs the callback as RunPageCallback
+  // would, in one call.
+  bool CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<engine::V8Value> callback,
+                              RefPtr<engine::V8Value> deliver = nullptr);
   // Keeps function under (name, the current context's frame). Without
   // replace, false when that key is taken (the first function stays).
   bool RegisterPageFunction(const String& name, RefPtr<engine::V8Value> function, bool replace);
@@ -116,7 +120,12 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
 
   int32_t next_page_callback_id = 0;
   int32_t next_native_callback_id = 0;
-  std::map<int32_t, std::pair<RefPtr<engine::V8Context>, RefPtr<engine::V8Value>>> page_callbacks;
+  struct PageCallback {
+    RefPtr<engine::V8Context> context;
+    RefPtr<engine::V8Value> callback;
+    RefPtr<engine::V8Value> deliver;  // may be null
+  };
+  std::map<int32_t, PageCallback> page_callbacks;
   std::map<int32_t, NativeCallback> native_callbacks;
   std::map<std::pair<String, int64_t>, RefPtr<engine::V8Value>> page_functions;
   std::map<std::pair<String, int64_t>, NativeFunction> native_functions;

@@ -19,24 +19,47 @@ bool IsFunction(const engine::V8ValueList& arguments, size_t index) {
 
 // Top-level declarations of an extension script stay in its own scope, so the
 // object is put on the global object explicitly.
+//
+// deliver hands an answer to the page's callback: the page's JSON.parse of the
+// result text as it is when the answer comes (undefined when there is none or
+// it throws), then the callback, both called as native code would call them
+// (with the global object as "this", what they throw going no further). It
+// goes with each call, so the answer costs one call into the page's script
+// instead of a dozen lookups and calls from native code. Reflect.apply and the
+// global object are taken before any script of the page runs.
 const char16_t kBridgeScript[] = uR"JS(
 var NimCefWebInstance = {};
-(function() {
+(function(global, apply) {
+  function deliver(callback, hasError, text) {
+    var result;
+    try {
+      var json = global.JSON;
+      var parse = (typeof json === 'object' && json !== null) || typeof json === 'function' ? json.parse : undefined;
+      if (typeof parse === 'function')
+        result = apply(parse, global, [text]);
+    } catch (e) {
+      result = undefined;
+    }
+    try {
+      apply(callback, global, [hasError, result]);
+    } catch (e) {
+    }
+  }
   NimCefWebInstance.call = function(functionName, arg1, arg2) {
     if (typeof arg1 === 'function') {
       native function call();
-      return call(functionName, arg1);
+      return call(functionName, arg1, deliver);
     } else {
       var value = JSON.stringify(arg1);
       native function call();
-      return call(functionName, value, arg2);
+      return call(functionName, value, arg2, deliver);
     }
   };
   NimCefWebInstance.register = function(functionName, callback) {
     native function register();
     return register(functionName, callback);
   };
-})();
+})(this, Reflect.apply);
 this.NimCefWebInstance = NimCefWebInstance;
 )JS";
 
@@ -51,18 +74,23 @@ bool CefJSHandler::Execute(const engine::String& name, engine::RefPtr<engine::V8
     // The parameters stay UTF-8 from the page's string to the message.
     std::string params;
     engine::RefPtr<engine::V8Value> callback;
+    size_t next = 0;
     if (IsString(arguments, 0) && IsFunction(arguments, 1)) {
       params = "{}";
       callback = arguments[1];
+      next = 2;
     } else if (IsString(arguments, 0) && IsString(arguments, 1) && IsFunction(arguments, 2)) {
       params = arguments[1]->GetStringValueUTF8();
       callback = arguments[2];
+      next = 3;
     } else {
       exception = kInvalidArguments;
       return false;
     }
     const engine::String function_name = arguments[0]->GetStringValue();
-    if (!bridge || !bridge->CallNativeFunctionUTF8(function_name, std::move(params), callback)) {
+    // The bridge script's deliver function follows the page's arguments.
+    engine::RefPtr<engine::V8Value> deliver = IsFunction(arguments, next) ? arguments[next] : nullptr;
+    if (!bridge || !bridge->CallNativeFunctionUTF8(function_name, std::move(params), callback, deliver)) {
       exception = u"Failed to call function " + function_name + u".";
       return false;
     }

@@ -53,6 +53,11 @@ NimCefWebInstance.call('Nope', function(err, res) { report({t: 'nope', err: err,
 NimCefWebInstance.call('BadJson', function(err, res) { report({t: 'badjson', err: err, res: String(res)}); });
 NimCefWebInstance.call('Twice', function(err, res) { report({t: 'twice', res: res}); });
 NimCefWebInstance.call('Echo', {t: 'throwing callback'}, function() { throw new Error('page bug'); });
+NimCefWebInstance.call('Echo', {t: 'last'}, function() {
+  var parse = JSON.parse;
+  JSON.parse = function(text) { return {parsedBy: 'page', value: parse(text)}; };
+  NimCefWebInstance.call('Echo', {n: 2}, function(err, res) { JSON.parse = parse; report({t: 'page parse', res: res}); });
+});
 </script></body></html>)HTML"},
       {"/bridge-frame", R"HTML(<html><body><script>
 var reg = 'no exception';
@@ -258,6 +263,8 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_EQ(has(R"({"t":"nope","err":true,"res":{"message":"Function does not exist."}})"), 1);
   EXPECT_EQ(has(R"({"t":"twice","res":1})"), 1) << "the page callback runs once, for the first answer";
   EXPECT_EQ(has(R"({"t":"iframe","reg":"no exception"})"), 1) << "the bridge in a sub-frame";
+  EXPECT_TRUE(RunUntil([&] { return has(R"({"t":"page parse","res":{"parsedBy":"page","value":{"n":2}}})") > 0; }, 5000))
+      << "an answer is parsed by the page's JSON.parse as it is when the answer comes";
 
   // Native code calls the page's functions; only an object answers.
   std::vector<std::string> answers;
