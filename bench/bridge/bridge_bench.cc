@@ -10,7 +10,8 @@
 // Raw: the view sends a user message to the web process, which sends it back
 // as it came; the next one leaves when the answer arrives. Both carry the same
 // payload (a JSON string of 16 B, 1 KiB and 64 KiB), in alternating blocks of
-// calls (--rounds), so that load from elsewhere falls on both alike. Prints
+// calls (--rounds, after one untimed round of each), so that load from
+// elsewhere falls on both alike. Prints
 // p50 and p99 of each in microseconds, the ratio of the p50s, and the part of a bridge round
 // trip spent in the browser process (message in to answer sent) and, of that,
 // the hop to the native function's posted task (with its UTF-8 parameters).
@@ -226,17 +227,23 @@ int main(int argc, char** argv) {
   for (size_t size : sizes) {
     const std::string text = Payload(size);
     std::vector<double> raw_trips, bridge_trips;
-    browser_side.clear();
-    post_hop.clear();
     const int block = std::max(10, calls / rounds);
     GVariant* parameters = g_variant_ref_sink(g_variant_new("(s)", text.c_str()));
-    for (int round = 0; round < rounds; ++round) {
+    // One untimed round first: the page's script reaches its compiled tiers and
+    // both processes their working memory for this size, so that the figures
+    // are the steady state and not the order in which sizes run.
+    for (int round = -1; round < rounds; ++round) {
+      if (round == 0) {
+        browser_side.clear();
+        post_hop.clear();
+      }
       // The raw echo: the same text in a one-string message.
       if (run_raw) {
         RawEcho echo{view, parameters, block, {}};
         SendRaw(&echo);
         RunUntil([&] { return echo.left < 0; });
-        AddTrips(echo.arrivals, &raw_trips);
+        if (round >= 0)
+          AddTrips(echo.arrivals, &raw_trips);
       }
       // The bridge: the page's calls, each answered at once.
       if (run_bridge) {
@@ -245,7 +252,8 @@ int main(int argc, char** argv) {
         const std::string start = "{\"calls\":" + std::to_string(block) + ",\"text\":" + text + "}";
         control->CallPageFunction(u"Start", start, nullptr);
         RunUntil([&] { return done; }, 300);
-        AddTrips(arrivals, &bridge_trips);
+        if (round >= 0)
+          AddTrips(arrivals, &bridge_trips);
       }
     }
     g_variant_unref(parameters);
