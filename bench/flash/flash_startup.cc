@@ -241,36 +241,29 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
   const gint64 started = g_get_monotonic_time();
   gint64 load_end = 0;
   const gint64 give_up = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
-  while (!load_end && g_get_monotonic_time() < give_up) {
+  // The host's report lines so far: its load end, and the titles the page sets.
+  auto read_lines = [&] {
     gchar* line = nullptr;
     while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
-      if (g_str_has_prefix(line, "load end"))
+      if (!load_end && g_str_has_prefix(line, "load end"))
         load_end = g_get_monotonic_time();
       if (g_str_has_prefix(line, "title timing "))
         result.page_load = std::atof(line + 13) / 1000.0;
-      g_free(line);
-    }
-    Pump(2);
-  }
-  auto read_phases = [&] {
-    gchar* line = nullptr;
-    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
       if (g_str_has_prefix(line, "title phases "))
         result.phases = g_strstrip(line + 13);
       g_free(line);
     }
   };
+  while (!load_end && g_get_monotonic_time() < give_up) {
+    read_lines();
+    Pump(2);
+  }
   if (load_end)
     result.load_end = static_cast<double>(load_end - started) / G_USEC_PER_SEC;
   const std::string shot = dir + "/shot.png";
   if (no_flash_page) {
     Pump(3000);
-    gchar* line = nullptr;
-    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
-      if (g_str_has_prefix(line, "title timing "))
-        result.page_load = std::atof(line + 13) / 1000.0;
-      g_free(line);
-    }
+    read_lines();
   } else if (block) {
     Pump(10000);
   } else {
@@ -282,7 +275,7 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
       Pump(20);
     }
     Pump(1000);
-    read_phases();
+    read_lines();
   }
   result.pss_kib = TreePss(pid);
   result.web_pss_kib = WebProcessPss(pid);

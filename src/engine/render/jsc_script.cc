@@ -241,7 +241,7 @@ class JsValue : public V8Value {
     return WrapValue(context_, result);
   }
 
- JSValueRef value() const { return value_; }
+  JSValueRef value() const { return value_; }
 
  private:
   JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }

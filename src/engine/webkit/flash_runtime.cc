@@ -25,9 +25,10 @@ constexpr char kPublicPath[] = "morvane-flash://runtime/";
 // renderer first: on machines without a GPU its WebGL and wgpu renderers run
 // on a software GL that takes seconds to set up (and make the runtime offer a
 // "hardware acceleration" notice over the game), while the canvas renderer
-// starts in a fraction of that; the others stay as fall-backs. The plug-in entry is there from the page's first
-// script, in the form the runtime's own plug-in entry takes (it finds it and
-// keeps it), with the version the switches give, as pages that parse
+// starts in a fraction of that; the others stay as fall-backs. The plug-in
+// entry is there from the page's first script, in the form the runtime's own
+// plug-in entry takes (it finds it and keeps it), with the version the
+// switches give, as pages that parse
 // "Shockwave Flash 29.0 r171" expect. The loader is added to the frame when an
 // <embed> or <object> with Flash content shows up, parsed or added by script;
 // a player whose element gave no size takes the movie's own.

@@ -25,6 +25,10 @@ void ReadString(GVariant* child, gsize index, ListValue* list) {
   list->SetString(index, base::UTF8ToUTF16(g_variant_get_string(child, nullptr)));
 }
 
+// Strings and empty maybes have no fixed size: the tuple records where each
+// one ends.
+bool IsVariableSized(ValueType type) { return type == ValueType::kString || type == ValueType::kNull; }
+
 }  // namespace
 
 GVariant* ListToVariant(const ListValue& list) {
@@ -67,21 +71,20 @@ GVariant* ListToVariant(const ListValue& list) {
         const size_t nul = text.find('\0');
         texts[i] = nul == std::string_view::npos ? text : text.substr(0, nul);
         body += texts[i].size() + 1;
-        ++variable;
         break;
       }
       case ValueType::kNull:
         type += "mv";
         body = (body + 7) & ~size_t{7};
         alignment = std::max<size_t>(alignment, 8);
-        ++variable;
         break;
     }
+    if (IsVariableSized(list.GetType(i)))
+      ++variable;
     ends.push_back(body);
   }
   type += ')';
-  const bool last_variable = list.GetType(count - 1) == ValueType::kString || list.GetType(count - 1) == ValueType::kNull;
-  const size_t offsets = variable - (last_variable ? 1 : 0);
+  const size_t offsets = variable - (IsVariableSized(list.GetType(count - 1)) ? 1 : 0);
   size_t width = 0;
   size_t total = body;
   if (variable == 0) {
@@ -120,8 +123,7 @@ GVariant* ListToVariant(const ListValue& list) {
   // Frame offsets, last variable-sized element first (little-endian).
   size_t slot = body;
   for (size_t i = count; i-- > 0;) {
-    const bool is_variable = list.GetType(i) == ValueType::kString || list.GetType(i) == ValueType::kNull;
-    if (!is_variable || i == count - 1)
+    if (!IsVariableSized(list.GetType(i)) || i == count - 1)
       continue;
     uint64_t end = ends[i];
     for (size_t b = 0; b < width; ++b)
