@@ -9,12 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "base/string_util.h"
 #include "kit_bench.h"
-#include "skin/global_manager.h"
 #include "ui/control.h"
 #include "ui/gtk/window_impl_base.h"
 #include "ui/render_context_cairo.h"
