@@ -132,12 +132,41 @@ std::shared_ptr<ContextHold> HoldOf(JSGlobalContextRef context) {
   return hold;
 }
 
+// Values that live in the collector's heap; the others (undefined, null,
+// booleans, numbers) are held in the value itself and need no protection.
+bool IsCell(JSContextRef context, JSValueRef value) {
+  switch (JSValueGetType(context, value)) {
+    case kJSTypeUndefined:
+    case kJSTypeNull:
+    case kJSTypeBoolean:
+    case kJSTypeNumber:
+      return false;
+    default:
+      return true;
+  }
+}
+
 class JsValue : public V8Value {
  public:
-  JsValue(JSGlobalContextRef context, JSValueRef value) : hold_(HoldOf(context)), context_(context), value_(value) {
-    JSValueProtect(context_, value_);
+  // A value of a native function's arguments is rooted by the running call
+  // and is protected only if it is still held when the call returns
+  // (ProtectIfKept); any other value is protected at once.
+  enum class Rooted { kNo, kByRunningCall };
+  JsValue(std::shared_ptr<ContextHold> hold, JSValueRef value, Rooted rooted)
+      : hold_(std::move(hold)), context_(hold_->context()), value_(value) {
+    if (rooted == Rooted::kNo)
+      Protect();
   }
-  ~JsValue() override { JSValueUnprotect(context_, value_); }
+  JsValue(JSGlobalContextRef context, JSValueRef value) : JsValue(HoldOf(context), value, Rooted::kNo) {}
+  ~JsValue() override {
+    if (protected_)
+      JSValueUnprotect(context_, value_);
+  }
+  // Called when the native function that got this value returns.
+  void ProtectIfKept(long users) {
+    if (users > 1)
+      Protect();
+  }
   JsValue(const JsValue&) = delete;
   JsValue& operator=(const JsValue&) = delete;
 
@@ -245,10 +274,17 @@ class JsValue : public V8Value {
 
  private:
   JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }
+  void Protect() {
+    if (protected_ || !IsCell(context_, value_))
+      return;
+    JSValueProtect(context_, value_);
+    protected_ = true;
+  }
 
   std::shared_ptr<ContextHold> hold_;
   JSGlobalContextRef context_;
   JSValueRef value_;
+  bool protected_ = false;
 };
 
 struct Extension {
@@ -325,13 +361,18 @@ JSValueRef RunNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t
   if (!binding || !context)
     return JSValueMakeUndefined(ctx);
   RunningScope running(context);
+  std::shared_ptr<ContextHold> hold = HoldOf(context);
   V8ValueList arguments;
   arguments.reserve(argument_count);
   for (size_t i = 0; i < argument_count; ++i)
-    arguments.push_back(WrapValue(context, argument_values[i]));
+    arguments.push_back(std::make_shared<JsValue>(hold, argument_values[i], JsValue::Rooted::kByRunningCall));
   RefPtr<V8Value> retval;
   String message;
   binding->handler->Execute(binding->name, nullptr, arguments, retval, message);
+  // The arguments the handler kept (a callback waiting for its answer) must
+  // outlive the call; the others go with it unprotected.
+  for (auto& argument : arguments)
+    static_cast<JsValue*>(argument.get())->ProtectIfKept(argument.use_count());
   if (!message.empty()) {
     // The script sees new Error(message).
     JsString text(message);

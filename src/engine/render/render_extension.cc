@@ -10,6 +10,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstring>
@@ -35,6 +36,9 @@ String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String();
 
 constexpr char kMainFrameMessage[] = "engine.main-frame";
 constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
+// How long the engine's allocator keeps memory that has become free before it
+// gives it back to the system, in nanoseconds.
+constexpr uint64_t kKeptFreeMemoryNs = 10ull * 1000 * 1000 * 1000;
 // A message the web process sends straight back (for measuring the channel).
 constexpr char kEchoMessage[] = "engine.echo";
 
@@ -55,6 +59,28 @@ JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   return webkit_frame_get_javascript_global_context(frame);
 #pragma GCC diagnostic pop
+}
+
+// WebKit's allocator (libpas) gives memory back to the system once it has
+// stayed free for 300 ms. Script strings of a page's bridge traffic live until
+// the next collection, which frees megabytes at once; by the time they are
+// needed again they have been given back, and every page is faulted in anew
+// (on virtual machines a fault costs as much as copying the page many times).
+// Kept for 10 s instead, memory that keeps being reused stays in place, and
+// memory a page no longer uses still goes back. This starts with a page's
+// first bridge message, so that start-up's freed memory goes back as before.
+// The setting is the allocator's own variable, not a published interface: it
+// is looked up at run time and changed only when it holds a plausible value
+// of the same unit.
+void KeepFreeEngineMemoryLonger() {
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  auto* max_epoch_delta = static_cast<uint64_t*>(dlsym(RTLD_DEFAULT, "pas_scavenger_max_epoch_delta"));
+  constexpr uint64_t kMillisecondNs = 1000 * 1000;
+  if (max_epoch_delta && *max_epoch_delta >= kMillisecondNs && *max_epoch_delta < kKeptFreeMemoryNs)
+    *max_epoch_delta = kKeptFreeMemoryNs;
 }
 
 class RenderBrowser;
@@ -223,6 +249,7 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
   auto browser = FindBrowser(page_id_);
   if (target != ProcessId::kBrowser || !message || !browser || !browser->page())
     return;
+  KeepFreeEngineMemoryLonger();
   WebKitUserMessage* user_message = webkit_user_message_new(U8(message->GetName()).c_str(),
                                                             webkit::ListToVariant(*message->GetArgumentList()));
   webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
