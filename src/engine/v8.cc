@@ -53,13 +53,13 @@ RefPtr<V8Value> V8Value::CreateString(const String& value) {
   return script ? script->CreateString(value) : nullptr;
 }
 
-RefPtr<V8Value> V8Value::CreateStringUTF8(const std::string& utf8) {
+RefPtr<V8Value> V8Value::CreateStringUTF8(std::string_view utf8) {
   ScriptEngine* script = GetScriptEngine();
   return script ? script->CreateStringUTF8(utf8) : nullptr;
 }
 
 std::string V8Value::GetStringValueUTF8() const { return base::UTF16ToUTF8(GetStringValue()); }
 
-RefPtr<V8Value> ScriptEngine::CreateStringUTF8(const std::string& utf8) { return CreateString(base::UTF8ToUTF16(utf8)); }
+RefPtr<V8Value> ScriptEngine::CreateStringUTF8(std::string_view utf8) { return CreateString(base::UTF8ToUTF16(utf8)); }
 
 }  // namespace engine

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app.h"
@@ -71,7 +72,7 @@ class V8Value {
   static RefPtr<V8Value> CreateInt(int32_t value);
   static RefPtr<V8Value> CreateString(const String& value);
   // From UTF-8 text; bytes that are not UTF-8 read as base::UTF8ToUTF16 reads them.
-  static RefPtr<V8Value> CreateStringUTF8(const std::string& utf8);
+  static RefPtr<V8Value> CreateStringUTF8(std::string_view utf8);
 };
 
 class V8Handler {
@@ -96,7 +97,7 @@ class ScriptEngine {
   virtual RefPtr<V8Value> CreateBool(bool value) = 0;
   virtual RefPtr<V8Value> CreateInt(int32_t value) = 0;
   virtual RefPtr<V8Value> CreateString(const String& value) = 0;
-  virtual RefPtr<V8Value> CreateStringUTF8(const std::string& utf8);
+  virtual RefPtr<V8Value> CreateStringUTF8(std::string_view utf8);
   virtual bool RegisterExtension(const String& extension_name, const String& javascript_code,
                                  RefPtr<V8Handler> handler) = 0;
 };

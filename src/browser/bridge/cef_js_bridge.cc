@@ -96,7 +96,7 @@ bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, const String&
   return RunPageCallbackUTF8(callback_id, has_error, base::UTF16ToUTF8(result));
 }
 
-bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) {
+bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) {
   auto it = page_callbacks.find(callback_id);
   if (it == page_callbacks.end())
     return false;

@@ -76,7 +76,7 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // replace, false when that key is taken (the first function stays).
   bool RegisterPageFunction(const String& name, RefPtr<engine::V8Value> function, bool replace);
   bool RunPageCallback(int callback_id, bool has_error, const String& result) override;
-  bool RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) override;
+  bool RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) override;
   bool CallPageFunction(const String& name, const String& params, RefPtr<engine::Frame> frame,
                         int callback_id) override;
   void DropPageCallbacksOfFrame(RefPtr<engine::Frame> frame) override;

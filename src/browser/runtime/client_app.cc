@@ -103,8 +103,10 @@ bool ClientApp::OnProcessMessageReceived(engine::RefPtr<engine::Browser> browser
   const engine::String& name = message->GetName();
   if (name == u"ExecuteJsCallback") {
     if (render_bridge && args->GetType(0) == engine::ValueType::kInt &&
-        args->GetType(1) == engine::ValueType::kBool && args->GetType(2) == engine::ValueType::kString)
-      render_bridge->RunPageCallbackUTF8(args->GetInt(0), args->GetBool(1), args->GetStringUTF8(2));
+        args->GetType(1) == engine::ValueType::kBool && args->GetType(2) == engine::ValueType::kString) {
+      std::string storage;
+      render_bridge->RunPageCallbackUTF8(args->GetInt(0), args->GetBool(1), args->GetStringUTF8View(2, &storage));
+    }
   } else if (name == u"CallJsFunction") {
     if (render_bridge && args->GetType(0) == engine::ValueType::kString &&
         args->GetType(1) == engine::ValueType::kString && args->GetType(2) == engine::ValueType::kInt &&

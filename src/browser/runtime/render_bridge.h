@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/string_util.h"
 #include "engine/app.h"
@@ -17,9 +18,9 @@ class RenderBridge {
  public:
   virtual ~RenderBridge() = default;
   virtual bool RunPageCallback(int callback_id, bool has_error, const engine::String& result) = 0;
-  // The same with the result as the UTF-8 it arrives in (no conversion on the
-  // way to the page's script).
-  virtual bool RunPageCallbackUTF8(int callback_id, bool has_error, const std::string& result) {
+  // The same with the result as the UTF-8 it arrives in (no conversion or
+  // copy on the way to the page's script).
+  virtual bool RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) {
     return RunPageCallback(callback_id, has_error, base::UTF8ToUTF16(result));
   }
   virtual bool CallPageFunction(const engine::String& name, const engine::String& params,

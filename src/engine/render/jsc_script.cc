@@ -429,7 +429,7 @@ class JscScriptEngine : public ScriptEngine {
     // Lone surrogates of a page's string become U+FFFD on the way.
     return FromUTF16(WellFormed(value));
   }
-  RefPtr<V8Value> CreateStringUTF8(const std::string& utf8) override {
+  RefPtr<V8Value> CreateStringUTF8(std::string_view utf8) override {
     // Bytes that are not UTF-8 read as UTF8ToUTF16 reads them.
     return FromUTF16(base::UTF8ToUTF16(utf8));
   }

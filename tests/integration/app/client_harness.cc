@@ -368,4 +368,13 @@ bool ClientHarness::ProcessAlive(int pid) {
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
 }
 
+std::string ClientHarness::ClientLog() const {
+  gchar* contents = nullptr;
+  if (!g_file_get_contents((dir_ + "/client.log").c_str(), &contents, nullptr, nullptr))
+    return "(no log)";
+  std::string text = contents;
+  g_free(contents);
+  return text;
+}
+
 }  // namespace test

@@ -94,6 +94,8 @@ class ClientHarness {
   static std::optional<std::string> EnvironmentOf(int pid, const std::string& name);
 
   const std::string& dir() const { return dir_; }
+  // What the client has written to its output so far (for failure messages).
+  std::string ClientLog() const;
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);

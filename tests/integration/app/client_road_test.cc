@@ -52,7 +52,7 @@ class ClientRoad : public testing::Test {
   void StartToLogin() {
     ASSERT_TRUE(client_.Start());
     auto launcher = client_.WaitForWindow(kLauncherTitle);
-    ASSERT_TRUE(launcher) << "no launcher window";
+    ASSERT_TRUE(launcher) << "no launcher window; the client's output:\n" << client_.ClientLog();
     launcher_ = *launcher;
     ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("login-loaded").empty(); }, 20000))
         << "the login page never loaded";
