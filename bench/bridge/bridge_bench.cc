@@ -15,9 +15,15 @@
 // p50 and p99 of each in microseconds, the ratio of the p50s, and the part of a bridge round
 // trip spent in the browser process (message in to answer sent) and, of that,
 // the hop to the native function's posted task (with its UTF-8 parameters).
+// Last, the CPU time per round trip of each side in the browser process (ui)
+// and the web process (web), all their threads: the scheduler's count, so
+// steadier than elapsed time when the machine is busy.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +116,73 @@ std::string Payload(size_t size) {
   text.front() = text.back() = '"';
   return text;
 }
+
+// On-CPU time of all threads of a process so far, in microseconds (the
+// scheduler's own count: steadier than elapsed time on a busy machine).
+double CpuMicros(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(dir.c_str());
+  if (!tasks)
+    return 0;
+  double total = 0;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    if (FILE* f = std::fopen((dir + "/" + entry->d_name + "/schedstat").c_str(), "r")) {
+      unsigned long long ns = 0;
+      if (std::fscanf(f, "%llu", &ns) == 1)
+        total += ns / 1000.0;
+      std::fclose(f);
+    }
+  }
+  closedir(tasks);
+  return total;
+}
+
+// The engine's web process started by this one (a child, or a child's child).
+pid_t FindWebProcess() {
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return 0;
+  pid_t found = 0;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0)
+      continue;
+    char comm[64] = {};
+    pid_t parent = 0;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      if (std::fscanf(f, "%*d (%63[^)]) %*c %d", comm, &parent) != 2)
+        parent = 0;
+      std::fclose(f);
+    }
+    if (std::strncmp(comm, "WebKitWebProces", 15) != 0)
+      continue;
+    for (int depth = 0; depth < 3 && parent > 1 && !found; ++depth) {
+      if (parent == getpid()) {
+        found = pid;
+        break;
+      }
+      pid_t next = 0;
+      if (FILE* f = std::fopen(("/proc/" + std::to_string(parent) + "/stat").c_str(), "r")) {
+        if (std::fscanf(f, "%*d (%*[^)]) %*c %d", &next) != 1)
+          next = 0;
+        std::fclose(f);
+      }
+      parent = next;
+    }
+    if (found)
+      break;
+  }
+  closedir(proc);
+  return found;
+}
+
+// CPU time of both processes over blocks of round trips.
+struct CpuUse {
+  double ui = 0, web = 0;
+  long trips = 0;
+};
 
 struct RawEcho {
   WebKitWebView* view;
@@ -222,11 +295,21 @@ int main(int argc, char** argv) {
   auto browser = control->GetHandler()->CurrentBrowser();
   WebKitWebView* view = static_cast<engine::webkit::WebKitBrowser*>(browser.get())->view();
 
-  std::printf("%-8s %12s %12s %12s %12s %8s %14s %12s\n", "payload", "bridge p50", "bridge p99", "raw p50",
-              "raw p99", "ratio", "browser p50", "post p50");
+  const pid_t web_process = FindWebProcess();
+  std::printf("%-8s %12s %12s %12s %12s %8s %14s %12s %18s %18s\n", "payload", "bridge p50", "bridge p99", "raw p50",
+              "raw p99", "ratio", "browser p50", "post p50", "cpu bridge ui/web", "cpu raw ui/web");
   for (size_t size : sizes) {
     const std::string text = Payload(size);
     std::vector<double> raw_trips, bridge_trips;
+    CpuUse raw_cpu, bridge_cpu, unused;
+    // Adds the CPU time both processes spent on a block of trips.
+    auto measure = [&](CpuUse* use, long trips, const std::function<void()>& block) {
+      const double ui = CpuMicros(getpid()), web = CpuMicros(web_process);
+      block();
+      use->ui += CpuMicros(getpid()) - ui;
+      use->web += CpuMicros(web_process) - web;
+      use->trips += trips;
+    };
     const int block = std::max(10, calls / rounds);
     GVariant* parameters = g_variant_ref_sink(g_variant_new("(s)", text.c_str()));
     // One untimed round first: the page's script reaches its compiled tiers and
@@ -240,8 +323,10 @@ int main(int argc, char** argv) {
       // The raw echo: the same text in a one-string message.
       if (run_raw) {
         RawEcho echo{view, parameters, block, {}};
-        SendRaw(&echo);
-        RunUntil([&] { return echo.left < 0; });
+        measure(round >= 0 ? &raw_cpu : &unused, block, [&] {
+          SendRaw(&echo);
+          RunUntil([&] { return echo.left < 0; });
+        });
         if (round >= 0)
           AddTrips(echo.arrivals, &raw_trips);
       }
@@ -250,8 +335,10 @@ int main(int argc, char** argv) {
         arrivals.clear();
         done = false;
         const std::string start = "{\"calls\":" + std::to_string(block) + ",\"text\":" + text + "}";
-        control->CallPageFunction(u"Start", start, nullptr);
-        RunUntil([&] { return done; }, 300);
+        measure(round >= 0 ? &bridge_cpu : &unused, block, [&] {
+          control->CallPageFunction(u"Start", start, nullptr);
+          RunUntil([&] { return done; }, 300);
+        });
         if (round >= 0)
           AddTrips(arrivals, &bridge_trips);
       }
@@ -263,8 +350,11 @@ int main(int argc, char** argv) {
     const double browser_p50 = browser_side.empty() ? 0.0 : static_cast<double>(browser_side[browser_side.size() / 2]);
     std::sort(post_hop.begin(), post_hop.end());
     const double post_p50 = post_hop.empty() ? 0.0 : static_cast<double>(post_hop[post_hop.size() / 2]);
-    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus\n", size, bridge.p50, bridge.p99,
-                raw.p50, raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50, post_p50);
+    auto per_trip = [](double micros, long trips) { return trips > 0 ? micros / trips : 0.0; };
+    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus %8.1f/%-7.1fus %8.1f/%-7.1fus\n",
+                size, bridge.p50, bridge.p99, raw.p50, raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50,
+                post_p50, per_trip(bridge_cpu.ui, bridge_cpu.trips), per_trip(bridge_cpu.web, bridge_cpu.trips),
+                per_trip(raw_cpu.ui, raw_cpu.trips), per_trip(raw_cpu.web, raw_cpu.trips));
     std::fflush(stdout);
   }
   host.AttachRoot(nullptr);

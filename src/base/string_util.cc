@@ -22,6 +22,11 @@ constexpr char16_t kReplacementCharacter = 0xFFFD;
 #if defined(__SSE2__)
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline bool AsciiBlock(const char* p) { return _mm_movemask_epi8(Load(p)) == 0; }
+// Four blocks at once, for long runs of ASCII.
+inline bool AsciiBlock64(const char* p) {
+  const __m128i any = _mm_or_si128(_mm_or_si128(Load(p), Load(p + 16)), _mm_or_si128(Load(p + 32), Load(p + 48)));
+  return _mm_movemask_epi8(any) == 0;
+}
 // Widens the block at in to 16 units at out when it is all ASCII.
 inline bool WidenAscii(const char* in, char16_t* out) {
   const __m128i v = Load(in);
@@ -47,6 +52,9 @@ inline bool AsciiBlock(const char* p) {
   std::memcpy(&a, p, 8);
   std::memcpy(&b, p + 8, 8);
   return ((a | b) & 0x8080808080808080ull) == 0;
+}
+inline bool AsciiBlock64(const char* p) {
+  return AsciiBlock(p) && AsciiBlock(p + 16) && AsciiBlock(p + 32) && AsciiBlock(p + 48);
 }
 inline bool WidenAscii(const char* in, char16_t* out) {
   if (!AsciiBlock(in))
@@ -109,10 +117,14 @@ bool IsValidUTF8(std::string_view utf8) {
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
+    while (i + 64 <= n && AsciiBlock64(utf8.data() + i))
+      i += 64;
     if (i + 16 <= n && AsciiBlock(utf8.data() + i)) {
       i += 16;
       continue;
     }
+    if (i >= n)
+      break;
     if (p[i] < 0x80) {
       ++i;
       continue;

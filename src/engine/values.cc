@@ -1,5 +1,7 @@
 #include "engine/values.h"
 
+#include <utility>
+
 #include "base/string_util.h"
 
 namespace engine {
@@ -61,6 +63,14 @@ std::string_view ListValue::GetStringUTF8View(size_t index, std::string* storage
   }
   *storage = GetStringUTF8(index);
   return *storage;
+}
+
+std::string ListValue::TakeStringUTF8(size_t index) {
+  if (index < values_.size()) {
+    if (Utf8* value = std::get_if<Utf8>(&values_[index]))
+      return std::exchange(value->text, std::string());
+  }
+  return GetStringUTF8(index);
 }
 
 bool ListValue::SetStringUTF8(size_t index, std::string value) {

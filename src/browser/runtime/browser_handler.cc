@@ -53,7 +53,7 @@ bool BrowserHandler::OnProcessMessageReceived(RefPtr<engine::Browser> browser, R
   // anything else is left unhandled and reaches nobody.
   if (!message || source_process != engine::ProcessId::kRenderer)
     return false;
-  const engine::ListValue* args = message->GetArgumentList();
+  engine::ListValue* args = message->GetArgumentList();
   const String& name = message->GetName();
   using engine::ValueType;
   if (name == u"FocusedNodeChanged") {
@@ -67,7 +67,8 @@ bool BrowserHandler::OnProcessMessageReceived(RefPtr<engine::Browser> browser, R
         args->GetType(2) != ValueType::kInt)
       return false;
     if (delegate)
-      delegate->OnCallCppFunctionUTF8(args->GetString(0), args->GetStringUTF8(1), args->GetInt(2), browser);
+      // The parameters (up to megabytes) move on: the message ends here.
+      delegate->OnCallCppFunctionUTF8(args->GetString(0), args->TakeStringUTF8(1), args->GetInt(2), browser);
     return true;
   }
   if (name == u"ExecuteCppCallback") {

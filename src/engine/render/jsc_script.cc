@@ -134,8 +134,8 @@ std::shared_ptr<ContextHold> HoldOf(JSGlobalContextRef context) {
 
 // Values that live in the collector's heap; the others (undefined, null,
 // booleans, numbers) are held in the value itself and need no protection.
-bool IsCell(JSContextRef context, JSValueRef value) {
-  switch (JSValueGetType(context, value)) {
+bool IsCell(JSType type) {
+  switch (type) {
     case kJSTypeUndefined:
     case kJSTypeNull:
     case kJSTypeBoolean:
@@ -171,21 +171,25 @@ class JsValue : public V8Value {
   JsValue& operator=(const JsValue&) = delete;
 
   bool IsValid() const override { return value_ != nullptr; }
-  bool IsUndefined() const override { return JSValueIsUndefined(context_, value_); }
-  bool IsNull() const override { return JSValueIsNull(context_, value_); }
-  bool IsBool() const override { return JSValueIsBoolean(context_, value_); }
+  bool IsUndefined() const override { return Type() == kJSTypeUndefined; }
+  bool IsNull() const override { return Type() == kJSTypeNull; }
+  bool IsBool() const override { return Type() == kJSTypeBoolean; }
   bool IsInt() const override {
-    if (!JSValueIsNumber(context_, value_))
+    if (Type() != kJSTypeNumber)
       return false;
     const double d = JSValueToNumber(context_, value_, nullptr);
     return std::isfinite(d) && d == std::trunc(d) && d >= std::numeric_limits<int32_t>::min() &&
            d <= std::numeric_limits<int32_t>::max();
   }
-  bool IsDouble() const override { return JSValueIsNumber(context_, value_); }
-  bool IsString() const override { return JSValueIsString(context_, value_); }
-  bool IsObject() const override { return JSValueIsObject(context_, value_); }
+  bool IsDouble() const override { return Type() == kJSTypeNumber; }
+  bool IsString() const override { return Type() == kJSTypeString; }
+  bool IsObject() const override { return Type() == kJSTypeObject; }
   bool IsArray() const override { return JSValueIsArray(context_, value_); }
-  bool IsFunction() const override { return IsObject() && JSObjectIsFunction(context_, object()); }
+  bool IsFunction() const override {
+    if (function_ == Answer::kUnknown)
+      function_ = IsObject() && JSObjectIsFunction(context_, object()) ? Answer::kYes : Answer::kNo;
+    return function_ == Answer::kYes;
+  }
   bool IsSame(const RefPtr<V8Value>& that) const override {
     auto* other = dynamic_cast<JsValue*>(that.get());
     return other && other->value_ == value_;
@@ -274,8 +278,17 @@ class JsValue : public V8Value {
 
  private:
   JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }
+  // A value's type never changes, nor whether an object can be called: each
+  // is asked of the engine once (every question takes the engine's lock).
+  JSType Type() const {
+    if (!type_known_) {
+      type_ = JSValueGetType(context_, value_);
+      type_known_ = true;
+    }
+    return type_;
+  }
   void Protect() {
-    if (protected_ || !IsCell(context_, value_))
+    if (protected_ || !IsCell(Type()))
       return;
     JSValueProtect(context_, value_);
     protected_ = true;
@@ -285,6 +298,10 @@ class JsValue : public V8Value {
   JSGlobalContextRef context_;
   JSValueRef value_;
   bool protected_ = false;
+  mutable JSType type_ = kJSTypeUndefined;
+  mutable bool type_known_ = false;
+  enum class Answer { kUnknown, kYes, kNo };
+  mutable Answer function_ = Answer::kUnknown;
 };
 
 struct Extension {

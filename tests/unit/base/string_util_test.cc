@@ -49,10 +49,14 @@ TEST(StringUtil, UTF8ToUTF16FollowsWellFormedSequences) {
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kReplacement), c.replaced);
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kEmpty), c.valid ? c.replaced : u"");
     EXPECT_EQ(base::IsValidUTF8(c.input), c.valid);
-    // The same sequence after a run of ASCII long enough for block checks.
-    const std::string padded = std::string(37, 'a') + c.input;
-    EXPECT_EQ(base::IsValidUTF8(padded), c.valid);
-    EXPECT_EQ(base::UTF8ToUTF16(padded), std::u16string(37, u'a') + c.replaced);
+    // The same sequence after runs of ASCII long enough for block checks, of
+    // one and of several blocks at once, and with ASCII after it.
+    for (size_t run : {37, 130}) {
+      const std::string padded = std::string(run, 'a') + c.input;
+      EXPECT_EQ(base::IsValidUTF8(padded), c.valid) << run;
+      EXPECT_EQ(base::IsValidUTF8(padded + std::string(run, 'b')), c.valid) << run;
+      EXPECT_EQ(base::UTF8ToUTF16(padded), std::u16string(run, u'a') + c.replaced) << run;
+    }
   }
 }
 

@@ -24,6 +24,22 @@ TEST(ListValue, WrongTypesAndMissingIndexesGiveEmptyValues) {
   EXPECT_EQ(list.GetInt(0), -7);
 }
 
+// Taking a string moves it out as UTF-8 whichever way it was set, and leaves
+// an empty string; other types give an empty text and stay as they are.
+TEST(ListValue, TakeStringMovesTheTextOut) {
+  ListValue list;
+  list.SetStringUTF8(0, std::string(100, 'x'));
+  list.SetString(1, u"\u4F60");
+  list.SetInt(2, 5);
+  EXPECT_EQ(list.TakeStringUTF8(0), std::string(100, 'x'));
+  EXPECT_EQ(list.TakeStringUTF8(1), "\xE4\xBD\xA0");
+  EXPECT_EQ(list.TakeStringUTF8(2), "");
+  EXPECT_EQ(list.TakeStringUTF8(9), "");
+  EXPECT_EQ(list.GetType(0), ValueType::kString);
+  EXPECT_EQ(list.GetStringUTF8(0), "");
+  EXPECT_EQ(list.GetInt(2), 5);
+}
+
 TEST(CommandLine, SwitchesKeepTheirOrderAndAreFoundByBareName) {
   const char* argv[] = {"/opt/morvane", "--type=renderer", "page", "-v"};
   CommandLine cl(4, argv);

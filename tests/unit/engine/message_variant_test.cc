@@ -151,6 +151,53 @@ TEST(MessageVariant, WireBytesAreGLibsSerialisation) {
   }
 }
 
+// A tuple from the other process reads as GLib reads each of its children,
+// whatever its bytes: offsets out of order or past the end, strings cut short,
+// padding that is not zero, a size that does not fit the type.
+TEST(MessageVariant, DamagedTuplesReadAsGLibReadsThem) {
+  const char* tuples[] = {"('CallCppFunction', '{\"a\":1}', 7)", "(3, true, 'answer')", "('a', 'bc', 'def', 5)",
+                          "(true, 5)", "(5, true)", "(true,)", "('x', @mv nothing, 2)", "(@mv nothing, 'y')"};
+  auto expect_glib_reading = [](GVariant* wire) {
+    ListValue list;
+    ASSERT_TRUE(engine::webkit::VariantToList(wire, &list));
+    ASSERT_EQ(list.GetSize(), g_variant_n_children(wire));
+    for (gsize i = 0; i < g_variant_n_children(wire); ++i) {
+      GVariant* child = g_variant_get_child_value(wire, i);
+      if (g_variant_is_of_type(child, G_VARIANT_TYPE_BOOLEAN))
+        EXPECT_EQ(list.GetBool(i), static_cast<bool>(g_variant_get_boolean(child))) << i;
+      else if (g_variant_is_of_type(child, G_VARIANT_TYPE_INT32))
+        EXPECT_EQ(list.GetInt(i), g_variant_get_int32(child)) << i;
+      else if (g_variant_is_of_type(child, G_VARIANT_TYPE_STRING))
+        EXPECT_EQ(list.GetString(i), base::UTF8ToUTF16(g_variant_get_string(child, nullptr))) << i;
+      else
+        EXPECT_EQ(list.GetType(i), engine::ValueType::kNull) << i;
+      g_variant_unref(child);
+    }
+  };
+  for (const char* text : tuples) {
+    SCOPED_TRACE(text);
+    GVariant* sound = g_variant_ref_sink(g_variant_new_parsed(text));
+    const auto* data = static_cast<const uint8_t*>(g_variant_get_data(sound));
+    const std::string bytes(reinterpret_cast<const char*>(data), g_variant_get_size(sound));
+    std::vector<std::string> damaged = {bytes, bytes + "\x01", bytes.substr(0, bytes.size() - 1)};
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      for (uint8_t value : {0x00, 0x01, 0x03, 0x80, 0xFF}) {
+        std::string copy = bytes;
+        copy[at] = static_cast<char>(value);
+        damaged.push_back(copy);
+      }
+    }
+    for (const std::string& body : damaged) {
+      GBytes* wire_bytes = g_bytes_new(body.data(), body.size());
+      GVariant* wire = g_variant_ref_sink(g_variant_new_from_bytes(g_variant_get_type(sound), wire_bytes, FALSE));
+      g_bytes_unref(wire_bytes);
+      expect_glib_reading(wire);
+      g_variant_unref(wire);
+    }
+    g_variant_unref(sound);
+  }
+}
+
 TEST(MessageVariant, ForeignShapesAreRefusedWithoutCrashing) {
   const char* shapes[] = {"'not a tuple'", "(1.5,)", "([1, 2],)", "(int64 5,)", "('a', {'k': 1})", "((1, 2),)"};
   for (const char* text : shapes) {
