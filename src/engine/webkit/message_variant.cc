@@ -120,7 +120,8 @@ GVariant* ListToVariant(const ListValue& list) {
   size_t at = 0;
   auto pad_to = [&](size_t alignment_of_element) {
     const size_t aligned = (at + alignment_of_element - 1) & ~(alignment_of_element - 1);
-    std::memset(data + at, 0, aligned - at);
+    if (aligned > at)
+      std::memset(data + at, 0, aligned - at);
     at = aligned;
   };
   for (size_t i = 0; i < count; ++i) {
@@ -146,7 +147,8 @@ GVariant* ListToVariant(const ListValue& list) {
         break;
     }
   }
-  std::memset(data + at, 0, total - at);
+  if (total > at)
+    std::memset(data + at, 0, total - at);
   // Frame offsets, last variable-sized element first (little-endian).
   size_t slot = body;
   for (size_t i = count; i-- > 0;) {
