@@ -158,6 +158,11 @@ class JsValue : public V8Value {
       Protect();
   }
   JsValue(JSGlobalContextRef context, JSValueRef value) : JsValue(HoldOf(context), value, Rooted::kNo) {}
+  // A value just made, whose type is known without asking.
+  JsValue(JSGlobalContextRef context, JSValueRef value, JSType type)
+      : hold_(HoldOf(context)), context_(context), value_(value), type_(type), type_known_(true) {
+    Protect();
+  }
   ~JsValue() override {
     if (protected_)
       JSValueUnprotect(context_, value_);
@@ -418,6 +423,11 @@ JSClassRef NativeClass() {
   return native_class;
 }
 
+// A value the engine has just made, of a known type.
+RefPtr<V8Value> Made(JSGlobalContextRef context, JSValueRef value, JSType type) {
+  return value ? std::make_shared<JsValue>(context, value, type) : nullptr;
+}
+
 class JscScriptEngine : public ScriptEngine {
  public:
   explicit JscScriptEngine(ContextLookup lookup) : lookup_(std::move(lookup)) {}
@@ -428,19 +438,19 @@ class JscScriptEngine : public ScriptEngine {
   }
   RefPtr<V8Value> CreateUndefined() override {
     JSGlobalContextRef context = CurrentContext();
-    return context ? WrapValue(context, JSValueMakeUndefined(context)) : nullptr;
+    return context ? Made(context, JSValueMakeUndefined(context), kJSTypeUndefined) : nullptr;
   }
   RefPtr<V8Value> CreateNull() override {
     JSGlobalContextRef context = CurrentContext();
-    return context ? WrapValue(context, JSValueMakeNull(context)) : nullptr;
+    return context ? Made(context, JSValueMakeNull(context), kJSTypeNull) : nullptr;
   }
   RefPtr<V8Value> CreateBool(bool value) override {
     JSGlobalContextRef context = CurrentContext();
-    return context ? WrapValue(context, JSValueMakeBoolean(context, value)) : nullptr;
+    return context ? Made(context, JSValueMakeBoolean(context, value), kJSTypeBoolean) : nullptr;
   }
   RefPtr<V8Value> CreateInt(int32_t value) override {
     JSGlobalContextRef context = CurrentContext();
-    return context ? WrapValue(context, JSValueMakeNumber(context, value)) : nullptr;
+    return context ? Made(context, JSValueMakeNumber(context, value), kJSTypeNumber) : nullptr;
   }
   RefPtr<V8Value> CreateString(const String& value) override {
     // Lone surrogates of a page's string become U+FFFD on the way.
@@ -475,7 +485,7 @@ class JscScriptEngine : public ScriptEngine {
     if (!context)
       return nullptr;
     JsString string(text);
-    return WrapValue(context, JSValueMakeString(context, string.get()));
+    return Made(context, JSValueMakeString(context, string.get()), kJSTypeString);
   }
 
   ContextLookup lookup_;
