@@ -139,15 +139,14 @@ bool IsValidUTF8(std::string_view utf8) {
   return true;
 }
 
-// In replacement mode each maximal ill-formed subpart becomes one U+FFFD, the
-// practice the WHATWG decoder and ICU follow, and decoding resumes at the byte
-// that broke it.
-std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
+namespace {
+
+// The conversion itself, into out (room for utf8.size() units); the units
+// written, or npos in kEmpty mode when the text is not well-formed.
+size_t ConvertUTF8(std::string_view utf8, char16_t* out, InvalidUtf8 mode) {
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
-  // Never more units than bytes: written in place, cut to size at the end.
-  std::u16string out(n, u'\0');
-  char16_t* o = out.data();
+  char16_t* o = out;
   size_t i = 0;
   while (i < n) {
     if (i + 16 <= n && WidenAscii(utf8.data() + i, o)) {
@@ -164,7 +163,7 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
     const size_t length = DecodeUTF8Sequence(p + i, n - i, &cp, &subpart);
     if (length == 0) {
       if (mode == InvalidUtf8::kEmpty)
-        return std::u16string();
+        return std::string_view::npos;
       *o++ = kReplacementCharacter;
       i += subpart;  // skip the maximal subpart, at least the lead
       continue;
@@ -178,8 +177,26 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
     }
     i += length;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+// In replacement mode each maximal ill-formed subpart becomes one U+FFFD, the
+// practice the WHATWG decoder and ICU follow, and decoding resumes at the byte
+// that broke it.
+std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
+  // Never more units than bytes: written in place, cut to size at the end.
+  std::u16string out(utf8.size(), u'\0');
+  const size_t units = ConvertUTF8(utf8, out.data(), mode);
+  if (units == std::string_view::npos)
+    return std::u16string();
+  out.resize(units);
   return out;
+}
+
+size_t UTF8ToUTF16(std::string_view utf8, char16_t* out) {
+  return ConvertUTF8(utf8, out, InvalidUtf8::kReplacement);
 }
 
 std::string UTF16ToUTF8(std::u16string_view utf16) {

@@ -15,6 +15,9 @@ enum class InvalidUtf8 {
 };
 
 std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode = InvalidUtf8::kReplacement);
+// The same in replacement mode, into out, which has room for utf8.size()
+// units (never fewer are needed); returns the units written.
+size_t UTF8ToUTF16(std::string_view utf8, char16_t* out);
 // True when utf8 is well-formed UTF-8 (the texts UTF8ToUTF16 converts without
 // a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
 // bytes count as valid.

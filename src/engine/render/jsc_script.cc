@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -457,8 +458,34 @@ class JscScriptEngine : public ScriptEngine {
     return FromUTF16(WellFormed(value));
   }
   RefPtr<V8Value> CreateStringUTF8(std::string_view utf8) override {
-    // Bytes that are not UTF-8 read as UTF8ToUTF16 reads them.
-    return FromUTF16(base::UTF8ToUTF16(utf8));
+    JSGlobalContextRef context = CurrentContext();
+    if (!context)
+      return nullptr;
+    // Bytes that are not UTF-8 read as UTF8ToUTF16 reads them. The UTF-16 is
+    // only on its way into the engine, which copies it: it is written into a
+    // buffer kept for the next string rather than a fresh one, zero-filled,
+    // for each (answers of the page bridge come one after another, up to
+    // megabytes each). Texts beyond the kept size get a buffer of their own.
+    constexpr size_t kKeptUnits = 4 * 1024 * 1024;
+    static thread_local std::unique_ptr<char16_t[]> kept;
+    static thread_local size_t kept_units = 0;
+    std::unique_ptr<char16_t[]> own;
+    char16_t none = 0;
+    char16_t* buffer = &none;
+    if (utf8.empty()) {
+      // Nothing to convert.
+    } else if (utf8.size() <= kept_units) {
+      buffer = kept.get();
+    } else if (utf8.size() <= kKeptUnits) {
+      kept_units = std::max<size_t>(utf8.size(), 4096);
+      kept.reset(new char16_t[kept_units]);
+      buffer = kept.get();
+    } else {
+      own.reset(new char16_t[utf8.size()]);
+      buffer = own.get();
+    }
+    JsString string(std::u16string_view(buffer, base::UTF8ToUTF16(utf8, buffer)));
+    return Made(context, JSValueMakeString(context, string.get()), kJSTypeString);
   }
   bool RegisterExtension(const String& extension_name, const String& javascript_code,
                          RefPtr<V8Handler> handler) override {

@@ -46,6 +46,9 @@ r.reg2 = caught(function() { NimCefWebInstance.register('Add', function(p) { ret
 NimCefWebInstance.register('Num', function() { return 5; });
 NimCefWebInstance.register('Throws', function() { throw new Error('boom'); });
 report({t: 'shapes', r: r});
+NimCefWebInstance.call('Text', function(err, res) {
+  report({t: 'text', length: res.length, head: res.slice(0, 2), tail: res.slice(-2)});
+});
 NimCefWebInstance.call('Echo', {a: 1, s: 'x'}, function(err, res) { report({t: 'echo', err: err, res: res}); });
 NimCefWebInstance.call('Echo', 'text', function(err, res) { report({t: 'echo-string', err: err, res: res}); });
 NimCefWebInstance.call('Echo', function(err, res) { report({t: 'echo-empty', err: err, res: res}); });
@@ -239,6 +242,14 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_TRUE(cef_->RegisterNativeFunction(u"Echo", reply_with_params, true));
   EXPECT_TRUE(cef_->RegisterNativeFunction(
       u"BadJson", [](const std::string&, comp::ReplyCallback reply) { reply(false, "not json {"); }, false));
+  // A long answer beyond ASCII, ending in a byte that is not UTF-8: it reads
+  // as U+FFFD, and the shorter answers after it come through whole.
+  std::string text = "\"";
+  for (int i = 0; i < 3000; ++i)
+    text += "\xE4\xBD\xA0";
+  text += "\xFF!\"";
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"Text", [text](const std::string&, comp::ReplyCallback reply) { reply(false, text); }, false));
   EXPECT_TRUE(cef_->RegisterNativeFunction(
       u"Twice",
       [](const std::string&, comp::ReplyCallback reply) {
@@ -257,6 +268,7 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
                 R"("regBad":"Invalid arguments.","regNoFunction":"Invalid arguments.","reg1":"no exception",)"
                 R"("reg2":"Failed to register function."}})"),
             1);
+  EXPECT_EQ(has("{\"t\":\"text\",\"length\":3002,\"head\":\"\xE4\xBD\xA0\xE4\xBD\xA0\",\"tail\":\"\xEF\xBF\xBD!\"}"), 1);
   EXPECT_EQ(has(R"({"t":"echo","err":false,"res":{"a":1,"s":"x"}})"), 1);
   EXPECT_EQ(has(R"({"t":"echo-string","err":false,"res":"text"})"), 1);
   EXPECT_EQ(has(R"({"t":"echo-empty","err":false,"res":{}})"), 1);
