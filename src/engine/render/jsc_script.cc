@@ -465,8 +465,9 @@ class JscScriptEngine : public ScriptEngine {
     // only on its way into the engine, which copies it: it is written into a
     // buffer kept for the next string rather than a fresh one, zero-filled,
     // for each (answers of the page bridge come one after another, up to
-    // megabytes each). Texts beyond the kept size get a buffer of their own.
-    constexpr size_t kKeptUnits = 4 * 1024 * 1024;
+    // megabytes each). Texts beyond the kept size (512 KiB of UTF-16) get a
+    // buffer of their own.
+    constexpr size_t kKeptUnits = 256 * 1024;
     static thread_local std::unique_ptr<char16_t[]> kept;
     static thread_local size_t kept_units = 0;
     std::unique_ptr<char16_t[]> own;

@@ -244,7 +244,7 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
           return false;
         int32_t value;
         std::memcpy(&value, data + at, 4);
-        result.SetInt(i, GINT32_FROM_LE(value));
+        result.SetInt(i, value);  // in the machine's order, as GLib keeps it
         at += 4;
         break;
       }
