@@ -117,9 +117,27 @@ std::string Payload(size_t size) {
   return text;
 }
 
-// On-CPU time of all threads of a process so far, in microseconds (the
-// scheduler's own count: steadier than elapsed time on a busy machine).
+// A thread's name as the system shows it (cut to 15 characters).
+std::string ThreadName(const std::string& task_dir) {
+  char name[64] = {};
+  if (FILE* f = std::fopen((task_dir + "/comm").c_str(), "r")) {
+    if (!std::fgets(name, sizeof name, f))
+      name[0] = '\0';
+    std::fclose(f);
+  }
+  std::string text = name;
+  if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+// On-CPU time of the threads of a process so far, in microseconds (the
+// scheduler's own count: steadier than elapsed time on a busy machine). All
+// threads, or with BENCH_THREAD=NAME those whose name starts with NAME (a
+// process's main thread goes by the program's name, WebKit's message thread
+// by "ReceiveQueue").
 double CpuMicros(pid_t pid) {
+  static const char* only = std::getenv("BENCH_THREAD");
   const std::string dir = "/proc/" + std::to_string(pid) + "/task";
   DIR* tasks = opendir(dir.c_str());
   if (!tasks)
@@ -127,6 +145,8 @@ double CpuMicros(pid_t pid) {
   double total = 0;
   while (dirent* entry = readdir(tasks)) {
     if (entry->d_name[0] == '.')
+      continue;
+    if (only && ThreadName(dir + "/" + entry->d_name).rfind(only, 0) != 0)
       continue;
     if (FILE* f = std::fopen((dir + "/" + entry->d_name + "/schedstat").c_str(), "r")) {
       unsigned long long ns = 0;
