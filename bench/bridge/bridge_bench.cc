@@ -117,10 +117,11 @@ std::string Payload(size_t size) {
   return text;
 }
 
-// A thread's name as the system shows it (cut to 15 characters).
-std::string ThreadName(const std::string& task_dir) {
+// A thread's or process's name as the system shows it (cut to 15
+// characters), from its folder under /proc.
+std::string ThreadName(const std::string& dir) {
   char name[64] = {};
-  if (FILE* f = std::fopen((task_dir + "/comm").c_str(), "r")) {
+  if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
     if (!std::fgets(name, sizeof name, f))
       name[0] = '\0';
     std::fclose(f);
@@ -159,6 +160,17 @@ double CpuMicros(pid_t pid) {
   return total;
 }
 
+// The parent of a process, or 0.
+pid_t ParentOf(pid_t pid) {
+  pid_t parent = 0;
+  if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+    if (std::fscanf(f, "%*d (%*[^)]) %*c %d", &parent) != 1)
+      parent = 0;
+    std::fclose(f);
+  }
+  return parent;
+}
+
 // The engine's web process started by this one (a child, or a child's child).
 pid_t FindWebProcess() {
   DIR* proc = opendir("/proc");
@@ -167,29 +179,14 @@ pid_t FindWebProcess() {
   pid_t found = 0;
   while (dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0)
+    if (pid <= 0 || ThreadName("/proc/" + std::to_string(pid)) != "WebKitWebProces")
       continue;
-    char comm[64] = {};
-    pid_t parent = 0;
-    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
-      if (std::fscanf(f, "%*d (%63[^)]) %*c %d", comm, &parent) != 2)
-        parent = 0;
-      std::fclose(f);
-    }
-    if (std::strncmp(comm, "WebKitWebProces", 15) != 0)
-      continue;
-    for (int depth = 0; depth < 3 && parent > 1 && !found; ++depth) {
+    pid_t parent = ParentOf(pid);
+    for (int depth = 0; depth < 3 && parent > 1; ++depth, parent = ParentOf(parent)) {
       if (parent == getpid()) {
         found = pid;
         break;
       }
-      pid_t next = 0;
-      if (FILE* f = std::fopen(("/proc/" + std::to_string(parent) + "/stat").c_str(), "r")) {
-        if (std::fscanf(f, "%*d (%*[^)]) %*c %d", &next) != 1)
-          next = 0;
-        std::fclose(f);
-      }
-      parent = next;
     }
     if (found)
       break;

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -468,24 +467,12 @@ class JscScriptEngine : public ScriptEngine {
     // megabytes each). Texts beyond the kept size (512 KiB of UTF-16) get a
     // buffer of their own.
     constexpr size_t kKeptUnits = 256 * 1024;
-    static thread_local std::unique_ptr<char16_t[]> kept;
-    static thread_local size_t kept_units = 0;
-    std::unique_ptr<char16_t[]> own;
-    char16_t none = 0;
-    char16_t* buffer = &none;
-    if (utf8.empty()) {
-      // Nothing to convert.
-    } else if (utf8.size() <= kept_units) {
-      buffer = kept.get();
-    } else if (utf8.size() <= kKeptUnits) {
-      kept_units = std::max<size_t>(utf8.size(), 4096);
-      kept.reset(new char16_t[kept_units]);
-      buffer = kept.get();
-    } else {
-      own.reset(new char16_t[utf8.size()]);
-      buffer = own.get();
-    }
-    JsString string(std::u16string_view(buffer, base::UTF8ToUTF16(utf8, buffer)));
+    static thread_local std::u16string kept;
+    std::u16string own;
+    std::u16string& buffer = utf8.size() <= kKeptUnits ? kept : own;
+    if (buffer.size() < utf8.size())
+      buffer.resize(utf8.size());
+    JsString string(std::u16string_view(buffer.data(), base::UTF8ToUTF16(utf8, buffer.data())));
     return Made(context, JSValueMakeString(context, string.get()), kJSTypeString);
   }
   bool RegisterExtension(const String& extension_name, const String& javascript_code,

@@ -14,16 +14,21 @@ namespace engine::webkit {
 
 namespace {
 
-// A received string child: GLib's rule for a valid string (NUL-terminated,
-// no other NUL, well-formed UTF-8) checked in one fast pass; the text stays
-// UTF-8. What fails gets GLib's own reading (an empty text when untrusted).
+size_t AlignUp(size_t at, size_t alignment) { return (at + alignment - 1) & ~(alignment - 1); }
+
+// GLib's rule for a valid serialised string (NUL-terminated, no other NUL,
+// well-formed UTF-8), checked in one fast pass: when it holds, the text is
+// set as the UTF-8 it is and the answer is true.
+bool SetValidString(const char* data, size_t size, size_t index, ListValue* list) {
+  return data && size > 0 && data[size - 1] == '\0' && !std::memchr(data, '\0', size - 1) &&
+         list->SetStringUTF8(index, std::string(data, size - 1));
+}
+
+// A received string child; what is not a valid string gets GLib's own
+// reading (an empty text when untrusted).
 void ReadString(GVariant* child, gsize index, ListValue* list) {
-  const auto* data = static_cast<const char*>(g_variant_get_data(child));
-  const gsize size = g_variant_get_size(child);
-  if (data && size > 0 && data[size - 1] == '\0' && !std::memchr(data, '\0', size - 1) &&
-      list->SetStringUTF8(index, std::string(data, size - 1)))
-    return;
-  list->SetString(index, base::UTF8ToUTF16(g_variant_get_string(child, nullptr)));
+  if (!SetValidString(static_cast<const char*>(g_variant_get_data(child)), g_variant_get_size(child), index, list))
+    list->SetString(index, base::UTF8ToUTF16(g_variant_get_string(child, nullptr)));
 }
 
 // Strings and empty maybes have no fixed size: the tuple records where each
@@ -45,25 +50,21 @@ GVariant* ListToVariant(const ListValue& list) {
   if (count == 0)
     return g_variant_new_tuple(nullptr, 0);
   std::string type = "(";
-  // A message has a handful of arguments: their bookkeeping stays on the
-  // stack unless there are more.
+  // What is known of each element: a string's text (with its conversion
+  // when it was set as UTF-16) and where the element ends. A message has a
+  // handful of arguments: this stays on the stack unless there are more.
+  struct Element {
+    std::string storage;
+    std::string_view text;
+    size_t end = 0;
+  };
   constexpr size_t kInline = 8;
-  std::string inline_storage[kInline];
-  std::string_view inline_texts[kInline];
-  size_t inline_ends[kInline];
-  std::vector<std::string> heap_storage;
-  std::vector<std::string_view> heap_texts;
-  std::vector<size_t> heap_ends;
-  std::string* storage = inline_storage;
-  std::string_view* texts = inline_texts;
-  size_t* ends = inline_ends;
+  Element inline_elements[kInline];
+  std::vector<Element> more;
+  Element* elements = inline_elements;
   if (count > kInline) {
-    heap_storage.resize(count);
-    heap_texts.resize(count);
-    heap_ends.resize(count);
-    storage = heap_storage.data();
-    texts = heap_texts.data();
-    ends = heap_ends.data();
+    more.resize(count);
+    elements = more.data();
   }
   size_t body = 0;
   size_t alignment = 1;
@@ -76,8 +77,7 @@ GVariant* ListToVariant(const ListValue& list) {
         break;
       case ValueType::kInt:
         type += 'i';
-        body = (body + 3) & ~size_t{3};
-        body += 4;
+        body = AlignUp(body, 4) + 4;
         alignment = std::max<size_t>(alignment, 4);
         break;
       case ValueType::kString: {
@@ -85,28 +85,27 @@ GVariant* ListToVariant(const ListValue& list) {
         // Always well-formed: UTF-8 is checked when set, and a UTF-16 text
         // converts with U+FFFD for unpaired surrogates. It goes up to its
         // first NUL, as a C string would.
-        std::string_view text = list.GetStringUTF8View(i, &storage[i]);
-        const size_t nul = text.find('\0');
-        texts[i] = nul == std::string_view::npos ? text : text.substr(0, nul);
-        body += texts[i].size() + 1;
+        std::string_view text = list.GetStringUTF8View(i, &elements[i].storage);
+        elements[i].text = text.substr(0, text.find('\0'));
+        body += elements[i].text.size() + 1;
         break;
       }
       case ValueType::kNull:
         type += "mv";
-        body = (body + 7) & ~size_t{7};
+        body = AlignUp(body, 8);
         alignment = std::max<size_t>(alignment, 8);
         break;
     }
     if (IsVariableSized(list.GetType(i)))
       ++variable;
-    ends[i] = body;
+    elements[i].end = body;
   }
   type += ')';
   const size_t offsets = variable - (IsVariableSized(list.GetType(count - 1)) ? 1 : 0);
   size_t width = 0;
   size_t total = body;
   if (variable == 0) {
-    total = (body + alignment - 1) & ~(alignment - 1);
+    total = AlignUp(body, alignment);
   } else {
     for (width = 1; width < 8; width *= 2) {
       if (body + width * offsets <= (size_t{1} << (8 * width)) - 1)
@@ -119,7 +118,7 @@ GVariant* ListToVariant(const ListValue& list) {
   auto* data = static_cast<char*>(g_malloc(total));
   size_t at = 0;
   auto pad_to = [&](size_t alignment_of_element) {
-    const size_t aligned = (at + alignment_of_element - 1) & ~(alignment_of_element - 1);
+    const size_t aligned = AlignUp(at, alignment_of_element);
     if (aligned > at)
       std::memset(data + at, 0, aligned - at);
     at = aligned;
@@ -136,12 +135,14 @@ GVariant* ListToVariant(const ListValue& list) {
         at += 4;
         break;
       }
-      case ValueType::kString:
-        if (!texts[i].empty())
-          std::memcpy(data + at, texts[i].data(), texts[i].size());
-        at += texts[i].size();
+      case ValueType::kString: {
+        const std::string_view text = elements[i].text;
+        if (!text.empty())
+          std::memcpy(data + at, text.data(), text.size());
+        at += text.size();
         data[at++] = '\0';
         break;
+      }
       case ValueType::kNull:
         pad_to(8);  // Nothing has no bytes
         break;
@@ -154,7 +155,7 @@ GVariant* ListToVariant(const ListValue& list) {
   for (size_t i = count; i-- > 0;) {
     if (!IsVariableSized(list.GetType(i)) || i == count - 1)
       continue;
-    uint64_t end = ends[i];
+    const uint64_t end = elements[i].end;
     for (size_t b = 0; b < width; ++b)
       data[slot + b] = static_cast<char>((end >> (8 * b)) & 0xFF);
     slot += width;
@@ -177,7 +178,8 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
   const char* type = g_variant_get_type_string(parameters);
   Kind kinds[16];
   size_t count = 0;
-  size_t variable = 0;  // variable-sized elements
+  size_t variable = 0;   // variable-sized elements
+  size_t alignment = 1;  // of a tuple of fixed-sized elements only
   if (type[0] != '(')
     return false;
   for (const char* t = type + 1; *t != ')'; ++t) {
@@ -189,6 +191,7 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
         break;
       case 'i':
         kinds[count++] = Kind::kInt;
+        alignment = 4;
         break;
       case 's':
         kinds[count++] = Kind::kString;
@@ -239,7 +242,7 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
         at += 1;
         break;
       case Kind::kInt: {
-        at = (at + 3) & ~size_t{3};
+        at = AlignUp(at, 4);
         if (at + 4 > body)
           return false;
         int32_t value;
@@ -251,18 +254,14 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
       case Kind::kString:
       case Kind::kNull: {
         if (kinds[i] == Kind::kNull)
-          at = (at + 7) & ~size_t{7};
+          at = AlignUp(at, 8);
         const uint64_t end = last ? body : read_offset();
         if (at > body || end < at || end > body)
           return false;
         if (kinds[i] == Kind::kNull) {
           result.SetNull(i);
         } else {
-          // A string: its bytes up to a closing NUL, no other NUL, UTF-8.
-          const auto* text = reinterpret_cast<const char*>(data + at);
-          const size_t length = end - at;
-          if (length == 0 || text[length - 1] != '\0' || std::memchr(text, '\0', length - 1) ||
-              !result.SetStringUTF8(i, std::string(text, length - 1)))
+          if (!SetValidString(reinterpret_cast<const char*>(data + at), end - at, i, &result))
             return false;
         }
         at = end;
@@ -271,13 +270,8 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
     }
   }
   // A tuple of fixed-sized elements only is padded to its alignment.
-  if (variable == 0) {
-    bool has_int = false;
-    for (size_t i = 0; i < count; ++i)
-      has_int = has_int || kinds[i] == Kind::kInt;
-    if (size != (has_int ? (at + 3) & ~size_t{3} : at))
-      return false;
-  }
+  if (variable == 0 && size != AlignUp(at, alignment))
+    return false;
   *list = std::move(result);
   return true;
 }
