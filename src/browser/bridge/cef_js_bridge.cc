@@ -1,5 +1,6 @@
 #include "browser/bridge/cef_js_bridge.h"
 
+#include <utility>
 #include <vector>
 
 #include "base/string_util.h"
@@ -73,6 +74,8 @@ bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params,
   args->SetString(0, name);
   args->SetStringUTF8(1, std::move(params));
   args->SetInt(2, id);
+  if (deliver && delivering_ && deliver->IsSame(delivering_))
+    deliver = delivering_;
   page_callbacks[id] = {context, std::move(callback), std::move(deliver)};
   next_page_callback_id = NextId(id);
   SendToBrowser(context, std::move(message));
@@ -109,7 +112,9 @@ bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, std::stri
   if (!scope.entered())
     return false;
   if (deliver) {
+    RefPtr<V8Value> outer = std::exchange(delivering_, deliver);
     deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), V8Value::CreateStringUTF8(result)});
+    delivering_ = std::move(outer);
     return true;
   }
   engine::V8ValueList arguments{V8Value::CreateBool(has_error)};

@@ -61,17 +61,21 @@ JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
 #pragma GCC diagnostic pop
 }
 
-// WebKit's allocator (libpas) gives memory back to the system once it has
-// stayed free for 300 ms. Script strings of a page's bridge traffic live until
-// the next collection, which frees megabytes at once; by the time they are
-// needed again they have been given back, and every page is faulted in anew
-// (on virtual machines a fault costs as much as copying the page many times).
-// Kept for 10 s instead, memory that keeps being reused stays in place, and
-// memory a page no longer uses still goes back. This starts with a page's
+// WebKit's allocator (libpas) gives memory back to the system from a
+// scavenger that wakes every 100 ms: it returns the pages that have become
+// empty since it last looked, and memory that has stayed free for 300 ms.
+// Script strings and objects of a page's bridge traffic are freed and made
+// again many times a second, so each wake returns pages that are needed again
+// at once, and every one is faulted in anew (about 140 faults a second on the
+// page's thread at steady traffic; on virtual machines a fault costs as much
+// as copying the page many times). Waking every 10 s and keeping free memory
+// for 10 s, memory that keeps being reused stays in place (7 faults a
+// second), and memory a page no longer uses still goes back within about
+// 20 s. This starts with a page's
 // first bridge message, so that start-up's freed memory goes back as before.
-// The setting is the allocator's own variable, not a published interface: it
-// is looked up at run time and changed only when it holds a plausible value
-// of the same unit.
+// The settings are the allocator's own variables, not a published interface:
+// they are looked up at run time and changed only when they hold a plausible
+// value of the same unit.
 void KeepFreeEngineMemoryLonger() {
   static bool done = false;
   if (done)
@@ -81,6 +85,10 @@ void KeepFreeEngineMemoryLonger() {
   constexpr uint64_t kMillisecondNs = 1000 * 1000;
   if (max_epoch_delta && *max_epoch_delta >= kMillisecondNs && *max_epoch_delta < kKeptFreeMemoryNs)
     *max_epoch_delta = kKeptFreeMemoryNs;
+  auto* period_ms = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds"));
+  constexpr double kScavengerPeriodMs = kKeptFreeMemoryNs / kMillisecondNs;
+  if (period_ms && *period_ms >= 1 && *period_ms < kScavengerPeriodMs)
+    *period_ms = kScavengerPeriodMs;
 }
 
 class RenderBrowser;
