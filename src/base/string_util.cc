@@ -139,6 +139,33 @@ bool IsValidUTF8(std::string_view utf8) {
   return true;
 }
 
+bool IsPlainJsonString(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+    return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + 1;
+  const size_t n = text.size() - 2;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i below_space = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // A byte below 0x20 is its own unsigned minimum with 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below_space), v);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    if (_mm_movemask_epi8(special) != 0)
+      return false;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] < 0x20 || p[i] == '"' || p[i] == '\\')
+      return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The conversion itself, into out (room for utf8.size() units); the units

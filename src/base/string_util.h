@@ -22,6 +22,10 @@ size_t UTF8ToUTF16(std::string_view utf8, char16_t* out);
 // a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
 // bytes count as valid.
 bool IsValidUTF8(std::string_view utf8);
+// True when text is a JSON string literal without escapes: a quote, then no
+// quote, backslash or control character (below 0x20), then a quote.
+// JSON.parse of such a text gives the text between the quotes.
+bool IsPlainJsonString(std::string_view text);
 // One well-formed sequence at p[0..n) whose lead is not ASCII, by the table
 // of Unicode (3-7): the allowed range of the second byte depends on the lead,
 // which rules out overlong forms, encoded surrogates and code points above

@@ -112,8 +112,14 @@ bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, std::stri
   if (!scope.entered())
     return false;
   if (deliver) {
+    // A result that is a JSON string without escapes goes in as its value:
+    // deliver then skips the parse while the page's JSON.parse is the
+    // built-in one (parsing a long string costs more than the rest of a round
+    // trip). Other results go in as text, to be parsed.
+    const bool plain = base::IsPlainJsonString(result);
+    auto text = V8Value::CreateStringUTF8(plain ? result.substr(1, result.size() - 2) : result);
     RefPtr<V8Value> outer = std::exchange(delivering_, deliver);
-    deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), V8Value::CreateStringUTF8(result)});
+    deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), text, V8Value::CreateBool(plain)});
     delivering_ = std::move(outer);
     return true;
   }

@@ -25,18 +25,23 @@ bool IsFunction(const engine::V8ValueList& arguments, size_t index) {
 // it throws), then the callback, both called as native code would call them
 // (with the global object as "this", what they throw going no further). It
 // goes with each call, so the answer costs one call into the page's script
-// instead of a dozen lookups and calls from native code. Reflect.apply and the
-// global object are taken before any script of the page runs.
+// instead of a dozen lookups and calls from native code. Reflect.apply, the
+// built-in JSON.parse and the global object are taken before any script of
+// the page runs. A plain answer (a JSON string without escapes) comes as the
+// string's value; while JSON.parse is the built-in one that value is the
+// result as it stands, otherwise the page's parse gets the quoted text.
 const char16_t kBridgeScript[] = uR"JS(
 var NimCefWebInstance = {};
-(function(global, apply) {
-  function deliver(callback, hasError, text) {
+(function(global, apply, builtinParse) {
+  function deliver(callback, hasError, text, plain) {
     var result;
     try {
       var json = global.JSON;
       var parse = (typeof json === 'object' && json !== null) || typeof json === 'function' ? json.parse : undefined;
-      if (typeof parse === 'function')
-        result = apply(parse, global, [text]);
+      if (plain && parse === builtinParse)
+        result = text;
+      else if (typeof parse === 'function')
+        result = apply(parse, global, [plain ? '"' + text + '"' : text]);
     } catch (e) {
       result = undefined;
     }
@@ -59,7 +64,7 @@ var NimCefWebInstance = {};
     native function register();
     return register(functionName, callback);
   };
-})(this, Reflect.apply);
+})(this, Reflect.apply, JSON.parse);
 this.NimCefWebInstance = NimCefWebInstance;
 )JS";
 

@@ -51,6 +51,7 @@ NimCefWebInstance.call('Text', function(err, res) {
 });
 NimCefWebInstance.call('Echo', {a: 1, s: 'x'}, function(err, res) { report({t: 'echo', err: err, res: res}); });
 NimCefWebInstance.call('Echo', 'text', function(err, res) { report({t: 'echo-string', err: err, res: res}); });
+NimCefWebInstance.call('Echo', 'q"\\\n\u00e9', function(err, res) { report({t: 'echo-escaped', ok: res === 'q"\\\n\u00e9'}); });
 NimCefWebInstance.call('Echo', function(err, res) { report({t: 'echo-empty', err: err, res: res}); });
 NimCefWebInstance.call('Nope', function(err, res) { report({t: 'nope', err: err, res: res}); });
 NimCefWebInstance.call('BadJson', function(err, res) { report({t: 'badjson', err: err, res: String(res)}); });
@@ -59,7 +60,12 @@ NimCefWebInstance.call('Echo', {t: 'throwing callback'}, function() { throw new 
 NimCefWebInstance.call('Echo', {t: 'last'}, function() {
   var parse = JSON.parse;
   JSON.parse = function(text) { return {parsedBy: 'page', value: parse(text)}; };
-  NimCefWebInstance.call('Echo', {n: 2}, function(err, res) { JSON.parse = parse; report({t: 'page parse', res: res}); });
+  NimCefWebInstance.call('Echo', {n: 2}, function(err, res) {
+    NimCefWebInstance.call('Echo', 'plain', function(err, res2) {
+      JSON.parse = parse;
+      report({t: 'page parse', res: res, res2: res2});
+    });
+  });
 });
 </script></body></html>)HTML"},
       {"/bridge-frame", R"HTML(<html><body><script>
@@ -271,11 +277,17 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_EQ(has("{\"t\":\"text\",\"length\":3002,\"head\":\"\xE4\xBD\xA0\xE4\xBD\xA0\",\"tail\":\"\xEF\xBF\xBD!\"}"), 1);
   EXPECT_EQ(has(R"({"t":"echo","err":false,"res":{"a":1,"s":"x"}})"), 1);
   EXPECT_EQ(has(R"({"t":"echo-string","err":false,"res":"text"})"), 1);
+  EXPECT_EQ(has(R"({"t":"echo-escaped","ok":true})"), 1) << "a string answer with escapes";
   EXPECT_EQ(has(R"({"t":"echo-empty","err":false,"res":{}})"), 1);
   EXPECT_EQ(has(R"({"t":"nope","err":true,"res":{"message":"Function does not exist."}})"), 1);
   EXPECT_EQ(has(R"({"t":"twice","res":1})"), 1) << "the page callback runs once, for the first answer";
   EXPECT_EQ(has(R"({"t":"iframe","reg":"no exception"})"), 1) << "the bridge in a sub-frame";
-  EXPECT_TRUE(RunUntil([&] { return has(R"({"t":"page parse","res":{"parsedBy":"page","value":{"n":2}}})") > 0; }, 5000))
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return has(R"({"t":"page parse","res":{"parsedBy":"page","value":{"n":2}},)"
+                   R"("res2":{"parsedBy":"page","value":"plain"}})") > 0;
+      },
+      5000))
       << "an answer is parsed by the page's JSON.parse as it is when the answer comes";
 
   // Native code calls the page's functions; only an object answers.

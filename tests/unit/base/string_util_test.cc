@@ -60,6 +60,44 @@ TEST(StringUtil, UTF8ToUTF16FollowsWellFormedSequences) {
   }
 }
 
+TEST(StringUtil, PlainJsonStringsAreQuotedTextsWithoutEscapes) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool plain;
+  } cases[] = {
+      {"empty string", "\"\"", true},
+      {"word", "\"abc\"", true},
+      {"not UTF-8 inside", "\"a\xFF\xE4\xBD\"", true},  // JSON.parse keeps the replacements
+      {"DEL and non-ASCII", "\"\x7F\xE4\xBD\xA0\"", true},
+      {"empty", "", false},
+      {"one quote", "\"", false},
+      {"number", "12", false},
+      {"object", "{\"a\":1}", false},
+      {"no closing quote", "\"abc", false},
+      {"quote inside", "\"a\"b\"", false},
+      {"escape", "\"a\\nb\"", false},
+      {"tab", "\"a\tb\"", false},
+      {"NUL", std::string("\"a\0b\"", 5), false},
+      {"unit separator", "\"a\x1F\"", false},
+      {"space", "\"a b\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(base::IsPlainJsonString(c.text), c.plain);
+  }
+  // Each character that ends a plain text, at every place of a long one
+  // (inside and past the blocks checked at once).
+  for (char bad : {'"', '\\', '\n', '\0', '\x1F'}) {
+    for (size_t at = 0; at < 70; ++at) {
+      std::string text = "\"" + std::string(70, 'x') + "\"";
+      EXPECT_TRUE(base::IsPlainJsonString(text));
+      text[1 + at] = bad;
+      EXPECT_FALSE(base::IsPlainJsonString(text)) << static_cast<int>(bad) << " at " << at;
+    }
+  }
+}
+
 TEST(StringUtil, EveryTruncatedPrefixOfAValidSequenceIsInvalid) {
   const std::string sequences[] = {"\xC3\xA9", "\xE4\xBD\xA0", "\xF0\x9F\x98\x80"};
   for (const std::string& s : sequences) {
