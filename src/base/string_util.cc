@@ -150,7 +150,7 @@ bool IsPlainJsonString(std::string_view text) {
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i below_space = _mm_set1_epi8(0x1F);
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i v = Load(p + i);
     // A byte below 0x20 is its own unsigned minimum with 0x1F.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below_space), v);
     const __m128i special =

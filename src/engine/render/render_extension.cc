@@ -71,8 +71,8 @@ JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
 // as copying the page many times). Waking every 10 s and keeping free memory
 // for 10 s, memory that keeps being reused stays in place (7 faults a
 // second), and memory a page no longer uses still goes back within about
-// 20 s. This starts with a page's
-// first bridge message, so that start-up's freed memory goes back as before.
+// 20 s. This starts with a page's first bridge message, so that start-up's
+// freed memory goes back as before.
 // The settings are the allocator's own variables, not a published interface:
 // they are looked up at run time and changed only when they hold a plausible
 // value of the same unit.

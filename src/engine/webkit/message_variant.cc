@@ -165,9 +165,6 @@ GVariant* ListToVariant(const ListValue& list) {
 
 namespace {
 
-// The element kinds of a message tuple.
-enum class Kind { kBool, kInt, kString, kNull };
-
 // Reads a tuple straight from its serialised bytes, the way GLib reads each
 // child (where a child starts and ends), without a GVariant per child: every
 // message pays that otherwise, a few allocations and a locked type lookup
@@ -176,7 +173,7 @@ enum class Kind { kBool, kInt, kString, kNull };
 // is not one): the caller then leaves the reading to GLib.
 bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
   const char* type = g_variant_get_type_string(parameters);
-  Kind kinds[16];
+  ValueType kinds[16];
   size_t count = 0;
   size_t variable = 0;   // variable-sized elements
   size_t alignment = 1;  // of a tuple of fixed-sized elements only
@@ -187,26 +184,26 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
       return false;
     switch (*t) {
       case 'b':
-        kinds[count++] = Kind::kBool;
+        kinds[count] = ValueType::kBool;
         break;
       case 'i':
-        kinds[count++] = Kind::kInt;
+        kinds[count] = ValueType::kInt;
         alignment = 4;
         break;
       case 's':
-        kinds[count++] = Kind::kString;
-        ++variable;
+        kinds[count] = ValueType::kString;
         break;
       case 'm':
         if (t[1] != 'v')
           return false;
         ++t;
-        kinds[count++] = Kind::kNull;
-        ++variable;
+        kinds[count] = ValueType::kNull;
         break;
       default:
         return false;
     }
+    if (IsVariableSized(kinds[count++]))
+      ++variable;
   }
   if (count == 0)
     return false;
@@ -216,8 +213,7 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
     return false;
   // Frame offsets: one for each variable-sized element but a last one, of the
   // smallest width that addresses the whole, the first element's at the end.
-  const bool last_variable = kinds[count - 1] == Kind::kString || kinds[count - 1] == Kind::kNull;
-  const size_t offsets = variable - (last_variable ? 1 : 0);
+  const size_t offsets = variable - (IsVariableSized(kinds[count - 1]) ? 1 : 0);
   const size_t width = size > 0xFFFFFFFFu ? 8 : size > 0xFFFF ? 4 : size > 0xFF ? 2 : size > 0 ? 1 : 0;
   if (offsets * width > size)
     return false;
@@ -235,13 +231,13 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
   for (size_t i = 0; i < count; ++i) {
     const bool last = i == count - 1;
     switch (kinds[i]) {
-      case Kind::kBool:
+      case ValueType::kBool:
         if (at + 1 > body)
           return false;
         result.SetBool(i, data[at] != 0);
         at += 1;
         break;
-      case Kind::kInt: {
+      case ValueType::kInt: {
         at = AlignUp(at, 4);
         if (at + 4 > body)
           return false;
@@ -251,14 +247,14 @@ bool ReadSerialisedTuple(GVariant* parameters, ListValue* list) {
         at += 4;
         break;
       }
-      case Kind::kString:
-      case Kind::kNull: {
-        if (kinds[i] == Kind::kNull)
+      case ValueType::kString:
+      case ValueType::kNull: {
+        if (kinds[i] == ValueType::kNull)
           at = AlignUp(at, 8);
         const uint64_t end = last ? body : read_offset();
         if (at > body || end < at || end > body)
           return false;
-        if (kinds[i] == Kind::kNull) {
+        if (kinds[i] == ValueType::kNull) {
           result.SetNull(i);
         } else {
           if (!SetValidString(reinterpret_cast<const char*>(data + at), end - at, i, &result))
