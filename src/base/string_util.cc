@@ -226,39 +226,116 @@ size_t UTF8ToUTF16(std::string_view utf8, char16_t* out) {
   return ConvertUTF8(utf8, out, InvalidUtf8::kReplacement);
 }
 
-std::string UTF16ToUTF8(std::u16string_view utf16) {
+namespace {
+
+#if defined(__SSE2__)
+// True when the 16 units at in are printable ASCII other than a quote or a
+// backslash (what a JSON string literal holds as it is), narrowed to out.
+inline bool NarrowJsonPlain(const char16_t* in, char* out) {
+  const __m128i a = Load(in);
+  const __m128i b = Load(in + 8);
+  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+    return false;
+  const __m128i v = _mm_packus_epi16(a, b);
+  // A byte below 0x20 is its own unsigned minimum with 0x1F.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i special = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), control);
+  if (_mm_movemask_epi8(special) != 0)
+    return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  return true;
+}
+#else
+inline bool NarrowJsonPlain(const char16_t* in, char* out) {
+  for (int k = 0; k < 16; ++k) {
+    if (in[k] < 0x20 || in[k] >= 0x80 || in[k] == '"' || in[k] == '\\')
+      return false;
+  }
+  for (int k = 0; k < 16; ++k)
+    out[k] = static_cast<char>(in[k]);
+  return true;
+}
+#endif
+
+// The \uxxxx escape of a unit, into out (room for 7).
+const char* HexEscape(uint32_t unit, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out[0] = '\\';
+  out[1] = 'u';
+  for (int k = 0; k < 4; ++k)
+    out[2 + k] = kHex[(unit >> (12 - 4 * k)) & 0xF];
+  out[6] = '\0';
+  return out;
+}
+
+// The escape JSON.stringify writes for an ASCII unit, or null when it writes
+// the unit as it is. hex_form: room for a \uxxxx escape.
+const char* JsonEscape(uint32_t unit, char* hex_form) {
+  switch (unit) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return unit < 0x20 ? HexEscape(unit, hex_form) : nullptr;
+  }
+}
+
+// UTF-16 to UTF-8. kJson: as the JSON string literal JSON.stringify writes
+// (quotes, escapes, an unpaired surrogate as its \u escape); otherwise an
+// unpaired surrogate becomes U+FFFD.
+template <bool kJson>
+std::string ConvertUTF16(std::u16string_view utf16) {
   const char16_t* in = utf16.data();
   const size_t n = utf16.size();
+  const size_t quotes = kJson ? 2 : 0;
   // Sized for ASCII; grows when a unit takes more than one byte. Invariant:
   // the rest of the input fits if it is all ASCII.
-  std::string out(n, '\0');
+  std::string out(n + quotes, '\0');
   size_t o = 0;
+  if (kJson)
+    out[o++] = '"';
   size_t i = 0;
   while (i < n) {
-    if (i + 16 <= n && NarrowAscii(in + i, out.data() + o)) {
+    if (i + 16 <= n && (kJson ? NarrowJsonPlain(in + i, out.data() + o) : NarrowAscii(in + i, out.data() + o))) {
       o += 16;
       i += 16;
       continue;
     }
     uint32_t cp = in[i];
-    if (cp < 0x80) {
+    if (cp < 0x80 && !(kJson && (cp < 0x20 || cp == '"' || cp == '\\'))) {
       out[o++] = static_cast<char>(cp);
       ++i;
       continue;
     }
     size_t consumed = 1;
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+    char hex_form[7];
+    const char* escape = nullptr;
+    if (cp < 0x80) {
+      escape = JsonEscape(cp, hex_form);
+    } else if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       consumed = 2;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacementCharacter;
+      if (kJson)
+        escape = HexEscape(cp, hex_form);
+      else
+        cp = kReplacementCharacter;
     }
-    // At most four bytes for what is consumed here, plus the rest as ASCII.
-    const size_t need = o + 4 + (n - i - consumed);
+    // At most six bytes for what is consumed here, plus the rest as ASCII.
+    const size_t need = o + 6 + (n - i - consumed) + (kJson ? 1 : 0);
     if (need > out.size())
       out.resize(std::max(need, out.size() + out.size() / 2));
     char* w = out.data() + o;
-    if (cp < 0x800) {
+    if (escape) {
+      const size_t length = std::strlen(escape);
+      std::memcpy(w, escape, length);
+      o += length;
+    } else if (cp < 0x800) {
       w[0] = static_cast<char>(0xC0 | (cp >> 6));
       w[1] = static_cast<char>(0x80 | (cp & 0x3F));
       o += 2;
@@ -276,9 +353,17 @@ std::string UTF16ToUTF8(std::u16string_view utf16) {
     }
     i += consumed;
   }
+  if (kJson)
+    out[o++] = '"';
   out.resize(o);
   return out;
 }
+
+}  // namespace
+
+std::string UTF16ToUTF8(std::u16string_view utf16) { return ConvertUTF16<false>(utf16); }
+
+std::string UTF16ToJsonStringUTF8(std::u16string_view utf16) { return ConvertUTF16<true>(utf16); }
 
 std::u16string CodePageToUTF16(std::string_view bytes, const char* code_page) {
   // iconv reads suffixes such as "//IGNORE" from the name; a code page comes

@@ -35,6 +35,11 @@ bool IsPlainJsonString(std::string_view text);
 size_t DecodeUTF8Sequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subpart);
 // Unpaired surrogates become U+FFFD.
 std::string UTF16ToUTF8(std::u16string_view utf16);
+// The JSON string literal of a text, in UTF-8, exactly as JSON.stringify
+// writes it: quoted; quote, backslash and characters below 0x20 escaped (the
+// short escapes where there are, else \u00xx); an unpaired surrogate as its
+// \uxxxx escape; everything else as it is.
+std::string UTF16ToJsonStringUTF8(std::u16string_view utf16);
 // Converts bytes in the named code page ("GBK", "UTF-8", ...) through iconv.
 // An unknown code page or invalid input gives an empty text.
 std::u16string CodePageToUTF16(std::string_view bytes, const char* code_page);

@@ -60,6 +60,10 @@ RefPtr<V8Value> V8Value::CreateStringUTF8(std::string_view utf8) {
 
 std::string V8Value::GetStringValueUTF8() const { return base::UTF16ToUTF8(GetStringValue()); }
 
+std::string V8Value::GetStringValueAsJsonUTF8() const {
+  return IsString() ? base::UTF16ToJsonStringUTF8(GetStringValue()) : std::string();
+}
+
 RefPtr<V8Value> ScriptEngine::CreateStringUTF8(std::string_view utf8) { return CreateString(base::UTF8ToUTF16(utf8)); }
 
 }  // namespace engine

@@ -56,6 +56,9 @@ class V8Value {
   // The same text as UTF-8 (unpaired surrogates as U+FFFD), for payloads that
   // leave the process as UTF-8 anyway.
   virtual std::string GetStringValueUTF8() const;
+  // A string value as the JSON string literal JSON.stringify writes for it,
+  // in UTF-8 (unpaired surrogates escaped); empty for other values.
+  virtual std::string GetStringValueAsJsonUTF8() const;
 
   // An object's property, or null.
   virtual RefPtr<V8Value> GetValue(const String& key) = 0;

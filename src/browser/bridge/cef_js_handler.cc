@@ -26,13 +26,18 @@ bool IsFunction(const engine::V8ValueList& arguments, size_t index) {
 // (with the global object as "this", what they throw going no further). It
 // goes with each call, so the answer costs one call into the page's script
 // instead of a dozen lookups and calls from native code. Reflect.apply, the
-// built-in JSON.parse and the global object are taken before any script of
-// the page runs. A plain answer (a JSON string without escapes) comes as the
+// built-in JSON.parse and JSON.stringify and the global object are taken
+// before any script of the page runs. A plain answer (a JSON string without escapes) comes as the
 // string's value; while JSON.parse is the built-in one that value is the
 // result as it stands, otherwise the page's parse gets the quoted text.
+//
+// A call's parameters are the page's JSON.stringify of them. While that is
+// the built-in one, a string goes to native code as it is, marked to be
+// written as its JSON literal while it is read (one pass, instead of a second
+// string of its size for the collector to free).
 const char16_t kBridgeScript[] = uR"JS(
 var NimCefWebInstance = {};
-(function(global, apply, builtinParse) {
+(function(global, apply, builtinParse, builtinStringify) {
   function deliver(callback, hasError, text, plain) {
     var result;
     try {
@@ -54,9 +59,10 @@ var NimCefWebInstance = {};
     if (typeof arg1 === 'function') {
       native function call();
       return call(functionName, arg1, deliver);
+    } else if (typeof arg1 === 'string' && JSON.stringify === builtinStringify) {
+      return call(functionName, arg1, arg2, deliver, true);
     } else {
       var value = JSON.stringify(arg1);
-      native function call();
       return call(functionName, value, arg2, deliver);
     }
   };
@@ -64,7 +70,7 @@ var NimCefWebInstance = {};
     native function register();
     return register(functionName, callback);
   };
-})(this, Reflect.apply, JSON.parse);
+})(this, Reflect.apply, JSON.parse, JSON.stringify);
 this.NimCefWebInstance = NimCefWebInstance;
 )JS";
 
@@ -77,24 +83,28 @@ bool CefJSHandler::Execute(const engine::String& name, engine::RefPtr<engine::V8
   }
   if (name == u"call") {
     // The parameters stay UTF-8 from the page's string to the message.
-    std::string params;
-    engine::RefPtr<engine::V8Value> callback;
+    engine::RefPtr<engine::V8Value> params_value, callback;
     size_t next = 0;
     if (IsString(arguments, 0) && IsFunction(arguments, 1)) {
-      params = "{}";
       callback = arguments[1];
       next = 2;
     } else if (IsString(arguments, 0) && IsString(arguments, 1) && IsFunction(arguments, 2)) {
-      params = arguments[1]->GetStringValueUTF8();
+      params_value = arguments[1];
       callback = arguments[2];
       next = 3;
     } else {
       exception = kInvalidArguments;
       return false;
     }
-    const engine::String function_name = arguments[0]->GetStringValue();
-    // The bridge script's deliver function follows the page's arguments.
+    // The bridge script's deliver function follows the page's arguments,
+    // then whether the parameters are a string still to be written as JSON.
     engine::RefPtr<engine::V8Value> deliver = IsFunction(arguments, next) ? arguments[next] : nullptr;
+    const bool as_json = deliver && next + 1 < arguments.size() && arguments[next + 1] &&
+                         arguments[next + 1]->IsBool() && arguments[next + 1]->GetBoolValue();
+    std::string params = !params_value ? "{}"
+                         : as_json     ? params_value->GetStringValueAsJsonUTF8()
+                                       : params_value->GetStringValueUTF8();
+    const engine::String function_name = arguments[0]->GetStringValue();
     if (!bridge || !bridge->CallNativeFunctionUTF8(function_name, std::move(params), callback, deliver)) {
       exception = u"Failed to call function " + function_name + u".";
       return false;

@@ -220,6 +220,13 @@ class JsValue : public V8Value {
     JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
     return base::UTF16ToUTF8(text.view());
   }
+  std::string GetStringValueAsJsonUTF8() const override {
+    if (!IsString())
+      return std::string();
+    // One pass over the string's own UTF-16, lone surrogates included.
+    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
+    return base::UTF16ToJsonStringUTF8(text.view());
+  }
 
   RefPtr<V8Value> GetValue(const String& key) override {
     if (!IsObject())

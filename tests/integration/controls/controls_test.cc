@@ -53,6 +53,15 @@ NimCefWebInstance.call('Echo', {a: 1, s: 'x'}, function(err, res) { report({t: '
 NimCefWebInstance.call('Echo', 'text', function(err, res) { report({t: 'echo-string', err: err, res: res}); });
 NimCefWebInstance.call('Echo', 'q"\\\n\u00e9', function(err, res) { report({t: 'echo-escaped', ok: res === 'q"\\\n\u00e9'}); });
 NimCefWebInstance.call('Echo', function(err, res) { report({t: 'echo-empty', err: err, res: res}); });
+['', 'q"\\/', '\b\f\n\r\t\u0000\u0001\u001f\u007f', '\u00e9\u4f60\u2028\ud83d\ude00', '\ud800',
+ 'a\udc00b' + new Array(40).join('x') + '"\\' + new Array(20).join('\u00e9') + '\n'].forEach(function(s) {
+  NimCefWebInstance.call('Exact', s, function() {});
+  NimCefWebInstance.call('ExactInArray', [s], function() {});
+});
+var stringify = JSON.stringify;
+JSON.stringify = function(v) { return '"by the page"'; };
+NimCefWebInstance.call('Exact', 'x', function() {});
+JSON.stringify = stringify;
 NimCefWebInstance.call('Nope', function(err, res) { report({t: 'nope', err: err, res: res}); });
 NimCefWebInstance.call('BadJson', function(err, res) { report({t: 'badjson', err: err, res: String(res)}); });
 NimCefWebInstance.call('Twice', function(err, res) { report({t: 'twice', res: res}); });
@@ -248,6 +257,14 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_TRUE(cef_->RegisterNativeFunction(u"Echo", reply_with_params, true));
   EXPECT_TRUE(cef_->RegisterNativeFunction(
       u"BadJson", [](const std::string&, comp::ReplyCallback reply) { reply(false, "not json {"); }, false));
+  // A string's parameters are the engine's JSON.stringify of it, as inside
+  // an array, or the page's own stringify when it has one.
+  std::vector<std::string> exact, in_array;
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"Exact", [&](const std::string& params, comp::ReplyCallback) { exact.push_back(params); }, false));
+  EXPECT_TRUE(cef_->RegisterNativeFunction(
+      u"ExactInArray", [&](const std::string& params, comp::ReplyCallback) { in_array.push_back(params); },
+      false));
   // A long answer beyond ASCII, ending in a byte that is not UTF-8: it reads
   // as U+FFFD, and the shorter answers after it come through whole.
   std::string text = "\"";
@@ -279,6 +296,11 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_EQ(has(R"({"t":"echo-string","err":false,"res":"text"})"), 1);
   EXPECT_EQ(has(R"({"t":"echo-escaped","ok":true})"), 1) << "a string answer with escapes";
   EXPECT_EQ(has(R"({"t":"echo-empty","err":false,"res":{}})"), 1);
+  ASSERT_EQ(exact.size(), 7u);
+  ASSERT_EQ(in_array.size(), 6u);
+  for (size_t i = 0; i < in_array.size(); ++i)
+    EXPECT_EQ("[" + exact[i] + "]", in_array[i]) << "string " << i;
+  EXPECT_EQ(exact.back(), "\"by the page\"");
   EXPECT_EQ(has(R"({"t":"nope","err":true,"res":{"message":"Function does not exist."}})"), 1);
   EXPECT_EQ(has(R"({"t":"twice","res":1})"), 1) << "the page callback runs once, for the first answer";
   EXPECT_EQ(has(R"({"t":"iframe","reg":"no exception"})"), 1) << "the bridge in a sub-frame";

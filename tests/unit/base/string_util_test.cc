@@ -173,6 +173,55 @@ TEST(StringUtil, UTF16ToUTF8ReplacesUnpairedSurrogates) {
     EXPECT_EQ(base::UTF16ToUTF8(c.input), c.expected);
 }
 
+// What JSON.stringify writes for a string: the engine's own output for each.
+TEST(StringUtil, JsonStringLiteralIsWhatJsonStringifyWrites) {
+  struct Case {
+    std::u16string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"", R"("")"},
+      {u"plain text, 16+ characters long", R"("plain text, 16+ characters long")"},
+      {u"q\"b\\s/", R"("q\"b\\s/")"},
+      {u"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::u16string{0, 1, 0x1F, 0x20, 0x7F}, "\"\\u0000\\u0001\\u001f \x7F\""},
+      {u"a\u00E9你\u2028", "\"a\xC3\xA9\xE4\xBD\xA0\xE2\x80\xA8\""},
+      {u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+      {std::u16string{char16_t(0xD83D)}, R"("\ud83d")"},
+      {std::u16string{char16_t(0xDE00), u'a'}, R"("\ude00a")"},
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, R"("\ude00\ud83d")"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(base::UTF16ToJsonStringUTF8(c.input), c.expected);
+}
+
+// Plain characters go in blocks; one that needs an escape or is not ASCII, at
+// any offset and in any length, must be written as it would be alone.
+TEST(StringUtil, JsonStringLiteralBlocksAtEveryOffset) {
+  const std::u16string specials[] = {u"\"", u"\\", u"\n", std::u16string(1, char16_t(1)), u"\u00E9",
+                                     std::u16string(1, char16_t(0xD83D)), u"\U0001F600"};
+  for (const std::u16string& special : specials) {
+    const std::string alone = base::UTF16ToJsonStringUTF8(special);
+    const std::string escaped = alone.substr(1, alone.size() - 2);
+    for (size_t len = 0; len <= 36; ++len) {
+      for (size_t pos = 0; pos <= len; ++pos) {
+        std::u16string text;
+        std::string expected = "\"";
+        for (size_t k = 0; k < len; ++k) {
+          if (k == pos) {
+            text += special;
+            expected += escaped;
+          }
+          text.push_back(static_cast<char16_t>('a' + k % 26));
+          expected.push_back(static_cast<char>('a' + k % 26));
+        }
+        expected += '"';
+        ASSERT_EQ(base::UTF16ToJsonStringUTF8(text), expected) << "length " << len << ", special at " << pos;
+      }
+    }
+  }
+}
+
 TEST(StringUtil, CodePageConversion) {
   struct Case {
     const char* name;
