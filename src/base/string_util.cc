@@ -36,14 +36,39 @@ inline bool WidenAscii(const char* in, char16_t* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
   return true;
 }
+// True when the 16 units in a and b are all ASCII.
+inline bool AsciiUnits(__m128i a, __m128i b) {
+  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
 // Narrows the 16 units at in to 16 bytes at out when they are all ASCII.
 inline bool NarrowAscii(const char16_t* in, char* out) {
   const __m128i a = Load(in);
   const __m128i b = Load(in + 8);
-  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+  if (!AsciiUnits(a, b))
     return false;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+  return true;
+}
+// The bytes of v a JSON string literal cannot hold as they are (a quote, a
+// backslash, a control character below 0x20), one bit each.
+inline int JsonSpecialBytes(__m128i v) {
+  // A byte below 0x20 is its own unsigned minimum with 0x1F.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  return _mm_movemask_epi8(_mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), control));
+}
+// Narrows the 16 units at in to out when a JSON string literal holds them as
+// they are: printable ASCII other than a quote or a backslash.
+inline bool NarrowJsonPlain(const char16_t* in, char* out) {
+  const __m128i a = Load(in);
+  const __m128i b = Load(in + 8);
+  if (!AsciiUnits(a, b))
+    return false;
+  const __m128i v = _mm_packus_epi16(a, b);
+  if (JsonSpecialBytes(v) != 0)
+    return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
   return true;
 }
 #else
@@ -71,6 +96,13 @@ inline bool NarrowAscii(const char16_t* in, char* out) {
   for (int k = 0; k < 16; ++k)
     out[k] = static_cast<char>(in[k]);
   return true;
+}
+inline bool NarrowJsonPlain(const char16_t* in, char* out) {
+  for (int k = 0; k < 16; ++k) {
+    if (in[k] < 0x20 || in[k] == '"' || in[k] == '\\')
+      return false;
+  }
+  return NarrowAscii(in, out);
 }
 #endif
 
@@ -146,16 +178,8 @@ bool IsPlainJsonString(std::string_view text) {
   const size_t n = text.size() - 2;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i below_space = _mm_set1_epi8(0x1F);
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = Load(p + i);
-    // A byte below 0x20 is its own unsigned minimum with 0x1F.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below_space), v);
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-    if (_mm_movemask_epi8(special) != 0)
+    if (JsonSpecialBytes(Load(p + i)) != 0)
       return false;
   }
 #endif
@@ -227,37 +251,6 @@ size_t UTF8ToUTF16(std::string_view utf8, char16_t* out) {
 }
 
 namespace {
-
-#if defined(__SSE2__)
-// True when the 16 units at in are printable ASCII other than a quote or a
-// backslash (what a JSON string literal holds as it is), narrowed to out.
-inline bool NarrowJsonPlain(const char16_t* in, char* out) {
-  const __m128i a = Load(in);
-  const __m128i b = Load(in + 8);
-  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-    return false;
-  const __m128i v = _mm_packus_epi16(a, b);
-  // A byte below 0x20 is its own unsigned minimum with 0x1F.
-  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-  const __m128i special = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), control);
-  if (_mm_movemask_epi8(special) != 0)
-    return false;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-  return true;
-}
-#else
-inline bool NarrowJsonPlain(const char16_t* in, char* out) {
-  for (int k = 0; k < 16; ++k) {
-    if (in[k] < 0x20 || in[k] >= 0x80 || in[k] == '"' || in[k] == '\\')
-      return false;
-  }
-  for (int k = 0; k < 16; ++k)
-    out[k] = static_cast<char>(in[k]);
-  return true;
-}
-#endif
 
 // The \uxxxx escape of a unit, into out (room for 7).
 const char* HexEscape(uint32_t unit, char* out) {

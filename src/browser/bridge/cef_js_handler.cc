@@ -27,9 +27,10 @@ bool IsFunction(const engine::V8ValueList& arguments, size_t index) {
 // goes with each call, so the answer costs one call into the page's script
 // instead of a dozen lookups and calls from native code. Reflect.apply, the
 // built-in JSON.parse and JSON.stringify and the global object are taken
-// before any script of the page runs. A plain answer (a JSON string without escapes) comes as the
-// string's value; while JSON.parse is the built-in one that value is the
-// result as it stands, otherwise the page's parse gets the quoted text.
+// before any script of the page runs. A plain answer (a JSON string without
+// escapes) comes as the string's value; while JSON.parse is the built-in one
+// that value is the result as it stands, otherwise the page's parse gets the
+// quoted text.
 //
 // A call's parameters are the page's JSON.stringify of them. While that is
 // the built-in one, a string goes to native code as it is, marked to be

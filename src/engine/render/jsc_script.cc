@@ -209,23 +209,16 @@ class JsValue : public V8Value {
   String GetStringValue() const override {
     if (!IsString())
       return String();
-    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
-    return WellFormed(text.view());
+    return WellFormed(Text().view());
   }
+  // The string's own UTF-16 (widened at memory speed when it is Latin-1),
+  // converted in one pass: unpaired surrogates become U+FFFD, or in the JSON
+  // form their escapes.
   std::string GetStringValueUTF8() const override {
-    if (!IsString())
-      return std::string();
-    // The string's own UTF-16 (widened at memory speed when it is Latin-1),
-    // converted in one pass; unpaired surrogates become U+FFFD.
-    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
-    return base::UTF16ToUTF8(text.view());
+    return IsString() ? base::UTF16ToUTF8(Text().view()) : std::string();
   }
   std::string GetStringValueAsJsonUTF8() const override {
-    if (!IsString())
-      return std::string();
-    // One pass over the string's own UTF-16, lone surrogates included.
-    JsString text = JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr));
-    return base::UTF16ToJsonStringUTF8(text.view());
+    return IsString() ? base::UTF16ToJsonStringUTF8(Text().view()) : std::string();
   }
 
   RefPtr<V8Value> GetValue(const String& key) override {
@@ -290,6 +283,7 @@ class JsValue : public V8Value {
 
  private:
   JSObjectRef object() const { return const_cast<JSObjectRef>(value_); }
+  JsString Text() const { return JsString::Adopt(JSValueToStringCopy(context_, value_, nullptr)); }
   // A value's type never changes, nor whether an object can be called: each
   // is asked of the engine once (every question takes the engine's lock).
   JSType Type() const {
