@@ -5,7 +5,7 @@
 # the median ratio with its quartiles and range, how many runs were at or
 # below the goal of 1.1, and the median p50s.
 #
-#   bench/bridge/ratio.sh [build-release] [runs=10] [bench_bridge options...]
+#   [RATIO_ROWS=file] bench/bridge/ratio.sh [build-release] [runs=10] [bench_bridge options...]
 #
 # Needs a display or xvfb-run.
 set -euo pipefail
@@ -17,8 +17,15 @@ bench="$build/bench/bench_bridge"
 run=("$bench")
 [ -n "${DISPLAY:-}" ] || run=(xvfb-run -a "$bench")
 
-rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+# RATIO_ROWS=file keeps each run's figures in file, added to what it holds,
+# and the summary covers all of them: batches run one after another pool.
+if [ -n "${RATIO_ROWS:-}" ]; then
+  rows=$RATIO_ROWS
+  touch "$rows"
+else
+  rows=$(mktemp)
+  trap 'rm -f "$rows"' EXIT
+fi
 for ((i = 1; i <= runs; ++i)); do
   # Columns: payload, bridge p50, bridge p99, raw p50, raw p99, ratio, ...
   "${run[@]}" --calls 4000 "$@" | awk 'NR > 1 && $6 > 0 { sub("us", "", $2); sub("us", "", $4); print $1, $2, $4, $6 }' >>"$rows"
