@@ -17,6 +17,10 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
+// A character a JSON string literal cannot hold as it is: a quote, a
+// backslash or a control character below 0x20.
+constexpr bool IsJsonSpecial(uint32_t c) { return c < 0x20 || c == '"' || c == '\\'; }
+
 // Blocks of 16 characters that are all ASCII are checked and widened or
 // narrowed whole: ASCII is most texts, and all of the bridge's JSON framing.
 #if defined(__SSE2__)
@@ -99,7 +103,7 @@ inline bool NarrowAscii(const char16_t* in, char* out) {
 }
 inline bool NarrowJsonPlain(const char16_t* in, char* out) {
   for (int k = 0; k < 16; ++k) {
-    if (in[k] < 0x20 || in[k] == '"' || in[k] == '\\')
+    if (IsJsonSpecial(in[k]))
       return false;
   }
   return NarrowAscii(in, out);
@@ -184,7 +188,7 @@ bool IsPlainJsonString(std::string_view text) {
   }
 #endif
   for (; i < n; ++i) {
-    if (p[i] < 0x20 || p[i] == '"' || p[i] == '\\')
+    if (IsJsonSpecial(p[i]))
       return false;
   }
   return true;
@@ -300,7 +304,7 @@ std::string ConvertUTF16(std::u16string_view utf16) {
       continue;
     }
     uint32_t cp = in[i];
-    if (cp < 0x80 && !(kJson && (cp < 0x20 || cp == '"' || cp == '\\'))) {
+    if (cp < 0x80 && !(kJson && IsJsonSpecial(cp))) {
       out[o++] = static_cast<char>(cp);
       ++i;
       continue;
@@ -308,7 +312,7 @@ std::string ConvertUTF16(std::u16string_view utf16) {
     size_t consumed = 1;
     char hex_form[7];
     const char* escape = nullptr;
-    if (cp < 0x80) {
+    if (kJson && cp < 0x80) {
       escape = JsonEscape(cp, hex_form);
     } else if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
