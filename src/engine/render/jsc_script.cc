@@ -211,7 +211,8 @@ class JsValue : public V8Value {
       return String();
     return WellFormed(Text().view());
   }
-  // The string's own UTF-16 (widened at memory speed when it is Latin-1),
+  // The string's own UTF-16 (a one-byte string is first widened by the
+  // engine, a character at a time: the only way its C API hands it out),
   // converted in one pass: unpaired surrogates become U+FFFD, or in the JSON
   // form their escapes.
   std::string GetStringValueUTF8() const override {
