@@ -14,7 +14,7 @@
 #include "skin/global_manager.h"
 #include "skin/image.h"
 #include "skin/lang_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "skin/value_syntax.h"
 #include "skin/xml_document.h"
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Value readers, on the same bytes decoded as a value would be.
-  const std::u16string value = ui::Utf8ToUtf16(bytes);
+  const std::u16string value = base::UTF8ToUTF16(bytes);
   ui::StringToInt(value);
   ui::StringToUnsigned(value, 16);
   ui::StringToDouble(value);

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "skin/xml_document.h"
 
 // ---------------------------------------------------------------------------
@@ -148,7 +148,7 @@ size_t WalkOurs(const ui::XmlDocument& doc) {
   std::u16string buffer;
   auto decode = [&](std::string_view utf8) {
     buffer.clear();
-    ui::AppendUtf8AsUtf16(utf8, &buffer);
+    base::AppendUTF8AsUTF16(utf8, &buffer);
     units += buffer.size();
   };
   ui::XmlNode node = doc.GetRoot();
@@ -192,7 +192,7 @@ size_t DecodePugi(const pugi::xml_document& doc) {
     std::u16string buffer;
     void Decode(const char* s) {
       buffer.clear();
-      ui::AppendUtf8AsUtf16(s, &buffer);
+      base::AppendUTF8AsUTF16(s, &buffer);
       units += buffer.size();
     }
     bool for_each(pugi::xml_node& node) override {

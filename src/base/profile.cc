@@ -20,19 +20,6 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-// Names compare without regard to ASCII case; other characters exactly.
-bool NamesEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 // The value of 'key' in the first section named 'section', if there is one.
 std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string_view section,
                                         std::u16string_view key) {
@@ -53,13 +40,13 @@ std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string
         return std::nullopt;
       const size_t close = line.find(u']');
       // A header without ']' starts no section: keys below it belong to none.
-      in_section = close != std::u16string_view::npos && NamesEqual(Trim(line.substr(1, close - 1)), section);
+      in_section = close != std::u16string_view::npos && EqualsIgnoreASCIICase(Trim(line.substr(1, close - 1)), section);
       continue;
     }
     if (!in_section)
       continue;
     const size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos || !NamesEqual(Trim(line.substr(0, equals)), key))
+    if (equals == std::u16string_view::npos || !EqualsIgnoreASCIICase(Trim(line.substr(0, equals)), key))
       continue;
     std::u16string_view value = Trim(line.substr(equals + 1));
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {

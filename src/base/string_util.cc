@@ -15,8 +15,6 @@ namespace base {
 
 namespace {
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
-
 // A character a JSON string literal cannot hold as it is: a quote, a
 // backslash or a control character below 0x20.
 constexpr bool IsJsonSpecial(uint32_t c) { return c < 0x20 || c == '"' || c == '\\'; }
@@ -30,15 +28,6 @@ inline bool AsciiBlock(const char* p) { return _mm_movemask_epi8(Load(p)) == 0; 
 inline bool AsciiBlock64(const char* p) {
   const __m128i any = _mm_or_si128(_mm_or_si128(Load(p), Load(p + 16)), _mm_or_si128(Load(p + 32), Load(p + 48)));
   return _mm_movemask_epi8(any) == 0;
-}
-// Widens the block at in to 16 units at out when it is all ASCII.
-inline bool WidenAscii(const char* in, char16_t* out) {
-  const __m128i v = Load(in);
-  if (_mm_movemask_epi8(v) != 0)
-    return false;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-  return true;
 }
 // True when the 16 units in a and b are all ASCII.
 inline bool AsciiUnits(__m128i a, __m128i b) {
@@ -84,13 +73,6 @@ inline bool AsciiBlock(const char* p) {
 }
 inline bool AsciiBlock64(const char* p) {
   return AsciiBlock(p) && AsciiBlock(p + 16) && AsciiBlock(p + 32) && AsciiBlock(p + 48);
-}
-inline bool WidenAscii(const char* in, char16_t* out) {
-  if (!AsciiBlock(in))
-    return false;
-  for (int k = 0; k < 16; ++k)
-    out[k] = static_cast<uint8_t>(in[k]);
-  return true;
 }
 inline bool NarrowAscii(const char16_t* in, char* out) {
   uint64_t w[4];
@@ -196,43 +178,131 @@ bool IsPlainJsonString(std::string_view text) {
 
 namespace {
 
-// The conversion itself, into out (room for utf8.size() units); the units
-// written, or npos in kEmpty mode when the text is not well-formed.
-size_t ConvertUTF8(std::string_view utf8, char16_t* out, InvalidUtf8 mode) {
-  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  const size_t n = utf8.size();
-  char16_t* o = out;
+// Widens the leading ASCII bytes of [p, p + n) into w and returns how many
+// there were. w must have room for n units; units past the returned count may
+// be overwritten with garbage (the caller writes or cuts them afterwards).
+inline size_t WidenAsciiPrefix(const char* p, size_t n, char16_t* w) {
   size_t i = 0;
-  while (i < n) {
-    if (i + 16 <= n && WidenAscii(utf8.data() + i, o)) {
-      o += 16;
-      i += 16;
-      continue;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 8), _mm_unpackhi_epi8(v, zero));
+    const int high = _mm_movemask_epi8(v);
+    if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+  if (i != 0 && i != n) {
+    // The last partial block, as a full block ending at n (its first bytes
+    // were already checked).
+    const size_t at = n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at + 8), _mm_unpackhi_epi8(v, zero));
+    const int high = _mm_movemask_epi8(v);
+    return high != 0 ? at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high))) : n;
+  }
+  // Below 16 bytes (i is 0 here): two overlapping halves, so that the short
+  // names and values of skin documents skip the byte loop.
+  if (n - i >= 8) {
+    // 8 to 15 bytes.
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    if (((a | b) & 0x8080808080808080ull) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 8),
+                       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)), zero));
+      return n;
     }
-    if (p[i] < 0x80) {
-      *o++ = p[i++];
+  } else if (n - i >= 4) {
+    // 4 to 7 bytes.
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    if (((a | b) & 0x80808080u) == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w),
+                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w + n - 4),
+                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero));
+      return n;
+    }
+  } else if (n - i >= 1) {
+    // 1 to 3 bytes: the first, the middle and the last.
+    const auto c0 = static_cast<unsigned char>(p[0]);
+    const auto c1 = static_cast<unsigned char>(p[n / 2]);
+    const auto c2 = static_cast<unsigned char>(p[n - 1]);
+    if (((c0 | c1 | c2) & 0x80) == 0) {
+      w[0] = c0;
+      w[n / 2] = c1;
+      w[n - 1] = c2;
+      return n;
+    }
+  }
+#else
+  // Portable form: eight bytes checked at a time, widened by a loop the
+  // compiler vectorises.
+  for (; n - i >= 8; i += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p + i, 8);
+    if (chunk & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) w[i + k] = static_cast<unsigned char>(p[i + k]);
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) break;
+    w[i] = c;
+  }
+  return i;
+}
+
+// The conversion itself, into out, writing at most room units (room <=
+// utf8.size(); a pair that would not fit is left out); the units written, or
+// npos in kEmpty mode when the text is not well-formed. kEmpty goes with
+// room == utf8.size() only: no unit count cuts the text short then, as a unit
+// never takes less than a byte.
+size_t ConvertUTF8(std::string_view utf8, char16_t* out, size_t room, InvalidUtf8 mode) {
+  // All-ASCII text, the usual case, takes this one call.
+  const size_t ascii = WidenAsciiPrefix(utf8.data(), room, out);
+  if (ascii == room)
+    return room;
+  char16_t* w = out + ascii;
+  char16_t* const w_end = out + room;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data()) + ascii;
+  const auto* const end = reinterpret_cast<const uint8_t*>(utf8.data()) + utf8.size();
+  while (p < end && w < w_end) {
+    if (*p < 0x80) {
+      const size_t left = static_cast<size_t>(end - p);
+      const size_t space = static_cast<size_t>(w_end - w);
+      const size_t k = WidenAsciiPrefix(reinterpret_cast<const char*>(p), left < space ? left : space, w);
+      p += k;
+      w += k;
       continue;
     }
     uint32_t cp;
     size_t subpart;
-    const size_t length = DecodeUTF8Sequence(p + i, n - i, &cp, &subpart);
+    const size_t length = DecodeUTF8Sequence(p, static_cast<size_t>(end - p), &cp, &subpart);
     if (length == 0) {
       if (mode == InvalidUtf8::kEmpty)
         return std::string_view::npos;
-      *o++ = kReplacementCharacter;
-      i += subpart;  // skip the maximal subpart, at least the lead
+      *w++ = kReplacementCharacter;
+      p += subpart;  // skip the maximal subpart, at least the lead
       continue;
     }
-    if (cp < 0x10000) {
-      *o++ = static_cast<char16_t>(cp);
-    } else {
+    if (cp >= 0x10000) {
+      if (w_end - w < 2)
+        break;
       cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *w++ = static_cast<char16_t>(cp);
     }
-    i += length;
+    p += length;
   }
-  return static_cast<size_t>(o - out);
+  return static_cast<size_t>(w - out);
 }
 
 }  // namespace
@@ -243,7 +313,7 @@ size_t ConvertUTF8(std::string_view utf8, char16_t* out, InvalidUtf8 mode) {
 std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
   // Never more units than bytes: written in place, cut to size at the end.
   std::u16string out(utf8.size(), u'\0');
-  const size_t units = ConvertUTF8(utf8, out.data(), mode);
+  const size_t units = ConvertUTF8(utf8, out.data(), utf8.size(), mode);
   if (units == std::string_view::npos)
     return std::u16string();
   out.resize(units);
@@ -251,7 +321,30 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode) {
 }
 
 size_t UTF8ToUTF16(std::string_view utf8, char16_t* out) {
-  return ConvertUTF8(utf8, out, InvalidUtf8::kReplacement);
+  return ConvertUTF8(utf8, out, utf8.size(), InvalidUtf8::kReplacement);
+}
+
+void AppendUTF8AsUTF16(std::string_view utf8, std::u16string* out, size_t max_units) {
+  // Never more UTF-16 units than bytes: size the output once, write in place,
+  // and cut it to what was written.
+  const size_t old_size = out->size();
+  const size_t room = utf8.size() < max_units ? utf8.size() : max_units;
+  out->resize(old_size + room);
+  const size_t units = ConvertUTF8(utf8, out->data() + old_size, room, InvalidUtf8::kReplacement);
+  out->resize(old_size + units);
+}
+
+char32_t DecodeUTF8Char(const char* p, const char* end, size_t* length) {
+  const auto* s = reinterpret_cast<const uint8_t*>(p);
+  if (s[0] < 0x80) {
+    *length = 1;
+    return s[0];
+  }
+  uint32_t cp = 0;
+  size_t subpart = 1;
+  const size_t n = DecodeUTF8Sequence(s, static_cast<size_t>(end - p), &cp, &subpart);
+  *length = n ? n : subpart;
+  return n ? static_cast<char32_t>(cp) : kReplacementCharacter;
 }
 
 namespace {
@@ -361,6 +454,33 @@ std::string ConvertUTF16(std::u16string_view utf16) {
 std::string UTF16ToUTF8(std::u16string_view utf16) { return ConvertUTF16<false>(utf16); }
 
 std::string UTF16ToJsonStringUTF8(std::u16string_view utf16) { return ConvertUTF16<true>(utf16); }
+
+bool EqualsIgnoreASCIICase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size())
+    return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+template <typename String, typename View>
+void ReplaceAllIn(String* text, View from, View to) {
+  if (from.empty())
+    return;
+  for (size_t at = text->find(from); at != String::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+}  // namespace
+
+void ReplaceAll(std::u16string* text, std::u16string_view from, std::u16string_view to) {
+  ReplaceAllIn(text, from, to);
+}
+
+void ReplaceAll(std::string* text, std::string_view from, std::string_view to) { ReplaceAllIn(text, from, to); }
 
 std::u16string CodePageToUTF16(std::string_view bytes, const char* code_page) {
   // iconv reads suffixes such as "//IGNORE" from the name; a code page comes

@@ -9,6 +9,8 @@
 
 namespace base {
 
+inline constexpr char16_t kReplacementCharacter = 0xFFFD;
+
 enum class InvalidUtf8 {
   kEmpty,        // any invalid sequence makes the whole result empty
   kReplacement,  // each invalid sequence becomes U+FFFD
@@ -18,6 +20,14 @@ std::u16string UTF8ToUTF16(std::string_view utf8, InvalidUtf8 mode = InvalidUtf8
 // The same in replacement mode, into out, which has room for utf8.size()
 // units (never fewer are needed); returns the units written.
 size_t UTF8ToUTF16(std::string_view utf8, char16_t* out);
+// Appends the UTF-16 form of utf8 (replacement mode) to out, stopping once
+// max_units units have been appended; a pair that would not fit is left out.
+// Skin documents cut long values this way.
+void AppendUTF8AsUTF16(std::string_view utf8, std::u16string* out, size_t max_units = std::u16string::npos);
+// Decodes the character at p (p < end) while scanning markup: its code point,
+// or kReplacementCharacter for an ill-formed sequence, with *length the bytes
+// it takes (the maximal ill-formed subpart, at least 1, where decoding resumes).
+char32_t DecodeUTF8Char(const char* p, const char* end, size_t* length);
 // True when utf8 is well-formed UTF-8 (the texts UTF8ToUTF16 converts without
 // a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
 // bytes count as valid.
@@ -40,6 +50,12 @@ std::string UTF16ToUTF8(std::u16string_view utf16);
 // short escapes where there are, else \u00xx); an unpaired surrogate as its
 // \uxxxx escape; everything else as it is.
 std::string UTF16ToJsonStringUTF8(std::u16string_view utf16);
+// ASCII letters compare without regard to case; other characters exactly.
+bool EqualsIgnoreASCIICase(std::u16string_view a, std::u16string_view b);
+// Replaces every occurrence of from (not empty) in text, left to right; the
+// replacement text is not searched again.
+void ReplaceAll(std::u16string* text, std::u16string_view from, std::u16string_view to);
+void ReplaceAll(std::string* text, std::string_view from, std::string_view to);
 // Converts bytes in the named code page ("GBK", "UTF-8", ...) through iconv.
 // An unknown code page or invalid input gives an empty text.
 std::u16string CodePageToUTF16(std::string_view bytes, const char* code_page);

@@ -1,7 +1,7 @@
 #include "skin/global_manager.h"
 
 #include "skin/lang_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "skin/xml_document.h"
 
 namespace ui {
@@ -58,7 +58,7 @@ void ReadFont(const XmlNode& node) {
   if (font.face_name.empty()) return;
   if (font.face_name == u"system") font.face_name = GlobalManager::kSystemFontFace;
   // An empty id is read as no id: the font could never be named otherwise.
-  if (!has_id) font.id = Utf8ToUtf16(std::to_string(State().fonts.size()));
+  if (!has_id) font.id = base::UTF8ToUTF16(std::to_string(State().fonts.size()));
   GlobalManager::AddFont(font, is_default);
 }
 

@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "skin/utf.h"
+#include "base/file_util.h"
+#include "base/string_util.h"
 
 namespace ui {
 
@@ -112,15 +113,13 @@ std::shared_ptr<ImageInfo> ImageCache::GetImage(const std::u16string& path) {
 }
 
 std::unique_ptr<ImageInfo> ImageCache::Decode(const std::u16string& path) {
-  const std::string file = Utf16ToUtf8(path);
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return nullptr;
-  std::string_view data(contents, length);
+  const std::optional<std::string> contents = base::ReadFileToString(path);
+  if (!contents) return nullptr;
+  const std::string_view data(*contents);
 
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   // A failed write closes the loader itself.
-  const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(contents), length, nullptr) &&
+  const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(), nullptr) &&
                        gdk_pixbuf_loader_close(loader, nullptr);
   std::vector<ImageFrame> frames;
   if (decoded) {
@@ -133,7 +132,6 @@ std::unique_ptr<ImageInfo> ImageCache::Decode(const std::u16string& path) {
     }
   }
   g_object_unref(loader);
-  g_free(contents);
   if (frames.empty()) return nullptr;
   return std::make_unique<ImageInfo>(path, std::move(frames));
 }

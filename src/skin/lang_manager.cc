@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "skin/utf.h"
+#include "base/file_util.h"
+#include "base/string_util.h"
 
 namespace ui {
 
@@ -28,14 +29,9 @@ LangManager& LangManager::GetInstance() {
 
 bool LangManager::LoadStringTable(const std::u16string& path) {
   strings_.clear();
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_test(Utf16ToUtf8(path).c_str(), G_FILE_TEST_IS_REGULAR) ||
-      !g_file_get_contents(Utf16ToUtf8(path).c_str(), &contents, &length, nullptr)) {
-    return false;
-  }
-  LoadStringTableFromBytes(std::string_view(contents, length));
-  g_free(contents);
+  const std::optional<std::string> contents = base::ReadFileToString(path);
+  if (!contents) return false;
+  LoadStringTableFromBytes(*contents);
   return true;
 }
 
@@ -57,7 +53,7 @@ void LangManager::LoadStringTableFromBytes(std::string_view bytes) {
 
 void LangManager::AddLine(std::string_view bytes) {
   // A byte-order mark is not removed: it stays part of the first key.
-  const std::u16string decoded = Utf8ToUtf16(bytes);
+  const std::u16string decoded = base::UTF8ToUTF16(bytes);
   const std::u16string_view line = Trim(decoded);
   if (line.empty()) return;
   // Split at '=': runs count as one and empty pieces are dropped.

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "skin/utf.h"
+#include "base/string_util.h"
 
 namespace ui {
 

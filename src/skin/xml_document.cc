@@ -13,7 +13,7 @@
 #endif
 
 #include "skin/global_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 
 namespace ui {
 
@@ -107,8 +107,8 @@ inline char* SkipName(char* p, const char* end) {
     }
     if (static_cast<unsigned char>(*p) < 0x80) return p;
     size_t length;
-    const char32_t cp = DecodeUtf8Char(p, end, &length);
-    if (cp > 0xFFFF || cp == kReplacementCharacter || !g_unichar_isalnum(cp)) return p;
+    const char32_t cp = base::DecodeUTF8Char(p, end, &length);
+    if (cp > 0xFFFF || cp == base::kReplacementCharacter || !g_unichar_isalnum(cp)) return p;
     p += length;
   }
 }
@@ -217,7 +217,7 @@ std::string ToFileSystemPath(const std::u16string& path) {
   for (char16_t& c : full) {
     if (c == u'\\') c = u'/';
   }
-  return Utf16ToUtf8(full);
+  return base::UTF16ToUTF8(full);
 }
 
 }  // namespace
@@ -225,11 +225,11 @@ std::string ToFileSystemPath(const std::u16string& path) {
 // ---------------------------------------------------------------------------
 // XmlNode
 
-std::u16string XmlNode::GetName() const { return Utf8ToUtf16(GetNameUtf8()); }
-std::u16string XmlNode::GetValue() const { return Utf8ToUtf16(GetValueUtf8()); }
+std::u16string XmlNode::GetName() const { return base::UTF8ToUTF16(GetNameUtf8()); }
+std::u16string XmlNode::GetValue() const { return base::UTF8ToUTF16(GetValueUtf8()); }
 
-std::u16string XmlNode::GetAttributeName(int index) const { return Utf8ToUtf16(GetAttributeNameUtf8(index)); }
-std::u16string XmlNode::GetAttributeValue(int index) const { return Utf8ToUtf16(GetAttributeValueUtf8(index)); }
+std::u16string XmlNode::GetAttributeName(int index) const { return base::UTF8ToUTF16(GetAttributeNameUtf8(index)); }
+std::u16string XmlNode::GetAttributeValue(int index) const { return base::UTF8ToUTF16(GetAttributeValueUtf8(index)); }
 
 bool XmlNode::HasAttribute(std::u16string_view name) const {
   std::u16string ignored;
@@ -240,13 +240,13 @@ bool XmlNode::GetAttributeValue(std::u16string_view name, std::u16string* value)
   if (!IsValid()) return false;
   // Stored names are identifier characters only, so comparing UTF-8 bytes is
   // the same as comparing UTF-16 text.
-  const std::string wanted = Utf16ToUtf8(name);
+  const std::string wanted = base::UTF16ToUTF8(name);
   size_t count;
   const auto* attributes = doc_->GetAttributes(index_, &count);
   for (size_t i = 0; i < count; ++i) {
     if (doc_->Span(attributes[i].name, attributes[i].name_length) == wanted) {
       value->clear();
-      AppendUtf8AsUtf16(doc_->Span(attributes[i].value, attributes[i].value_length), value,
+      base::AppendUTF8AsUTF16(doc_->Span(attributes[i].value, attributes[i].value_length), value,
                         kMaxAttributeValueLength);
       return true;
     }
@@ -270,9 +270,10 @@ void XmlDocument::Release() {
 bool XmlDocument::Fail(const char16_t* message, const char* at) {
   error_message_ = message;
   const char* end = text_.get() + text_size_;
-  error_location_ = at < end ? Utf8ToUtf16(std::string_view(at, static_cast<size_t>(end - at)),
-                                           kMaxErrorLocationLength)
-                             : std::u16string();
+  error_location_.clear();
+  if (at < end)
+    base::AppendUTF8AsUTF16(std::string_view(at, static_cast<size_t>(end - at)), &error_location_,
+                            kMaxErrorLocationLength);
   Release();
   return false;
 }
@@ -327,7 +328,7 @@ bool XmlDocument::LoadFromString(std::u16string_view text) {
   Release();
   error_message_.clear();
   error_location_.clear();
-  return Parse(Utf16ToUtf8(text), /*skip_bom=*/false);
+  return Parse(base::UTF16ToUTF8(text), /*skip_bom=*/false);
 }
 
 bool XmlDocument::LoadFromFileData(std::string_view bytes) {

@@ -8,7 +8,7 @@
 
 #include "skin/global_manager.h"
 #include "skin/image.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "ui/control.h"
 #include "ui/label.h"
 #include "ui/window.h"
@@ -121,7 +121,7 @@ using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 void SetLayoutFont(PangoLayout* layout, const std::u16string& font_id) {
   FontInfo font = GlobalManager::GetFont(font_id);
   PangoFontDescription* desc = pango_font_description_new();
-  std::string face = Utf16ToUtf8(font.face_name.empty() ? std::u16string(GlobalManager::kSystemFontFace)
+  std::string face = base::UTF16ToUTF8(font.face_name.empty() ? std::u16string(GlobalManager::kSystemFontFace)
                                                          : font.face_name);
   // Chinese text falls back to the CJK face when the named face lacks it.
   face += ",Noto Sans CJK SC,sans-serif";
@@ -140,13 +140,13 @@ void SetLayoutFont(PangoLayout* layout, const std::u16string& font_id) {
 }
 
 std::string LayoutText(const std::u16string& text, bool single_line) {
-  if (!single_line) return Utf16ToUtf8(text);
+  if (!single_line) return base::UTF16ToUTF8(text);
   // One line: line breaks are not shown.
   std::u16string flat;
   flat.reserve(text.size());
   for (char16_t c : text)
     if (c != u'\r' && c != u'\n') flat += c;
-  return Utf16ToUtf8(flat);
+  return base::UTF16ToUTF8(flat);
 }
 
 PangoContext* MeasureContext() {
@@ -504,7 +504,7 @@ struct CaretLayout {
   CaretLayout(const std::u16string& text, const std::u16string& font_id, int width_limit, bool single_line)
       : layout(pango_layout_new(MeasureContext())) {
     SetLayoutFont(layout.get(), font_id);
-    std::string utf8 = Utf16ToUtf8(text);
+    std::string utf8 = base::UTF16ToUTF8(text);
     // Invalid UTF-16 (a lone surrogate) does not convert one to one: no mapping then.
     byte_of.assign(text.size() + 1, 0);
     int bytes = 0;

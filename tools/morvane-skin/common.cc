@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "skin/global_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "ui/control.h"
 
 int PrintJson(const JsonWriter& w, int code) {
@@ -69,7 +69,7 @@ bool ReadDocumentArgs(int argc, char** argv, bool accepts_out, DocumentArgs& arg
 std::filesystem::path StartTheme(const char* theme) {
   std::error_code ec;
   std::filesystem::path theme_dir = std::filesystem::absolute(theme, ec);
-  ui::GlobalManager::SetResourcePath(ui::Utf8ToUtf16(theme_dir.string()));
+  ui::GlobalManager::SetResourcePath(base::UTF8ToUTF16(theme_dir.string()));
   ui::GlobalManager::LoadGlobalResource(u"global.xml");
   return theme_dir;
 }
@@ -79,8 +79,8 @@ DocumentWindow::DocumentWindow(std::string_view doc) {
   for (char& ch : doc_path)
     if (ch == '\\') ch = '/';
   const size_t slash = doc_path.rfind('/');
-  folder_ = ui::Utf8ToUtf16(slash == std::string::npos ? std::string() : doc_path.substr(0, slash));
-  file_ = ui::Utf8ToUtf16(slash == std::string::npos ? doc_path : doc_path.substr(slash + 1));
+  folder_ = base::UTF8ToUTF16(slash == std::string::npos ? std::string() : doc_path.substr(0, slash));
+  file_ = base::UTF8ToUTF16(slash == std::string::npos ? doc_path : doc_path.substr(slash + 1));
 }
 
 ui::Control* DocumentWindow::CreateControl(const std::u16string& name) {
@@ -91,7 +91,7 @@ bool ArrangeDocumentWindow(DocumentWindow& window, const char* size, std::u16str
   ui::SetSkinMessageHandler([&failure](const std::u16string& text, const std::u16string&) { failure = text; });
   if (!window.CreateFromDocument()) return false;
   if (size) {
-    const ui::IntPair p = ui::ReadPair(ui::Utf8ToUtf16(size));
+    const ui::IntPair p = ui::ReadPair(base::UTF8ToUTF16(size));
     window.Resize(p.x, p.y);
   }
   window.ArrangeRoot();

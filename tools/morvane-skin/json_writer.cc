@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "skin/utf.h"
+#include "base/string_util.h"
 
 void JsonWriter::BeforeValue() {
   if (after_key_) {
@@ -56,17 +56,17 @@ void JsonWriter::Key(std::string_view key) {
   after_key_ = true;
 }
 
-void JsonWriter::Key(std::u16string_view key) { Key(ui::Utf16ToUtf8(key)); }
+void JsonWriter::Key(std::u16string_view key) { Key(base::UTF16ToUTF8(key)); }
 
 void JsonWriter::String(std::string_view value) {
   BeforeValue();
   // Valid UTF-8 only: invalid bytes become U+FFFD.
-  Quote(ui::Utf16ToUtf8(ui::Utf8ToUtf16(value)));
+  Quote(base::UTF16ToUTF8(base::UTF8ToUTF16(value)));
 }
 
 void JsonWriter::String(std::u16string_view value) {
   BeforeValue();
-  Quote(ui::Utf16ToUtf8(value));
+  Quote(base::UTF16ToUTF8(value));
 }
 
 void JsonWriter::Int(int64_t value) {

@@ -23,7 +23,7 @@
 #include "common.h"
 #include "skin/global_manager.h"
 #include "skin/lang_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "skin/xml_document.h"
 
 namespace {
@@ -36,7 +36,7 @@ int UsageError() { return PrintUsage(kUsage); }
 std::u16string AbsolutePath(const char* arg) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(arg, ec);
-  return ui::Utf8ToUtf16(ec ? std::string(arg) : path.string());
+  return base::UTF8ToUTF16(ec ? std::string(arg) : path.string());
 }
 
 void WriteAttributePairs(JsonWriter& w, const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
@@ -141,8 +141,8 @@ int Global(const char* theme_directory) {
   if (read) {
     ui::GlobalManager::LoadGlobalResource(doc.GetRoot());
   } else {
-    fprintf(stderr, "morvane-skin: global.xml: %s %s\n", ui::Utf16ToUtf8(doc.GetLastErrorMessage()).c_str(),
-            ui::Utf16ToUtf8(doc.GetLastErrorLocation()).c_str());
+    fprintf(stderr, "morvane-skin: global.xml: %s %s\n", base::UTF16ToUTF8(doc.GetLastErrorMessage()).c_str(),
+            base::UTF16ToUTF8(doc.GetLastErrorLocation()).c_str());
   }
   JsonWriter w;
   w.BeginObject();
@@ -192,7 +192,7 @@ int Global(const char* theme_directory) {
 }
 
 int Value(const char* kind, const char* utf8) {
-  const std::u16string value = ui::Utf8ToUtf16(utf8);
+  const std::u16string value = base::UTF8ToUTF16(utf8);
   JsonWriter w;
   w.BeginObject();
   if (strcmp(kind, "int") == 0) {

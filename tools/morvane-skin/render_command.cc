@@ -15,7 +15,7 @@
 
 #include "common.h"
 #include "skin/lang_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "ui/control.h"
 #include "ui/render_context_cairo.h"
 #include "ui/window.h"
@@ -56,7 +56,7 @@ int RenderCommand(int argc, char** argv) {
   std::filesystem::path lang_file =
       args.lang ? std::filesystem::absolute(args.lang, ec) : theme_dir / ".." / ".." / "lang" / "zh_CN" / "gdstrings.ini";
   if (std::filesystem::exists(lang_file, ec))
-    ui::LangManager::GetInstance().LoadStringTable(ui::Utf8ToUtf16(lang_file.string()));
+    ui::LangManager::GetInstance().LoadStringTable(base::UTF8ToUTF16(lang_file.string()));
 
   ui::SetDefaultTextMeasurer(std::make_unique<ui::PangoTextMeasurer>());
   DocumentWindow window(args.doc);

@@ -13,7 +13,7 @@
 
 #include "common.h"
 #include "skin/lang_manager.h"
-#include "skin/utf.h"
+#include "base/string_util.h"
 #include "ui/attribute_sink.h"
 #include "ui/box.h"
 #include "ui/combo.h"
@@ -104,7 +104,7 @@ int TreeCommand(int argc, char** argv) {
   StartTheme(args.theme);
   std::error_code ec;
   if (args.lang)
-    ui::LangManager::GetInstance().LoadStringTable(ui::Utf8ToUtf16(std::filesystem::absolute(args.lang, ec).string()));
+    ui::LangManager::GetInstance().LoadStringTable(base::UTF8ToUTF16(std::filesystem::absolute(args.lang, ec).string()));
 
   DocumentWindow window(args.doc);
   window.SetTextMeasurer(std::make_unique<ui::FixedTextMeasurer>());

@@ -259,4 +259,38 @@ TEST(StringUtil, CodePageConversionOfLongInput) {
   EXPECT_EQ(base::CodePageToUTF16(bytes, "GBK"), expected);
 }
 
+TEST(StringUtil, EqualsIgnoreASCIICaseFoldsOnlyASCIILetters) {
+  struct Case {
+    std::u16string a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"Mrvn", u"mRVN", true},   {u"", u"", true},         {u"a", u"ab", false},
+      {u"\u00C9", u"\u00E9", false}, {u"@[", u"`{", false},  {u"uid1", u"UID1", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::EqualsIgnoreASCIICase(c.a, c.b), c.equal) << base::UTF16ToUTF8(c.a) << " / " << base::UTF16ToUTF8(c.b);
+  }
+}
+
+TEST(StringUtil, ReplaceAllDoesNotSearchItsReplacement) {
+  struct Case {
+    std::string text, from, to, expected;
+  };
+  const Case cases[] = {
+      {"a<n>b<n>", "<n>", "\r\n", "a\r\nb\r\n"},
+      {"aaa", "a", "aa", "aaaaaa"},
+      {"abc", "", "x", "abc"},
+      {"%A%%A%", "%A%", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string narrow = c.text;
+    base::ReplaceAll(&narrow, c.from, c.to);
+    EXPECT_EQ(narrow, c.expected) << c.text;
+    std::u16string wide = base::UTF8ToUTF16(c.text);
+    base::ReplaceAll(&wide, base::UTF8ToUTF16(c.from), base::UTF8ToUTF16(c.to));
+    EXPECT_EQ(wide, base::UTF8ToUTF16(c.expected)) << c.text;
+  }
+}
+
 }  // namespace

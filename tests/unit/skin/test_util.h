@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "skin/utf.h"
+#include "base/string_util.h"
 
 namespace skin_test {
 
-inline std::string U8(const std::u16string& s) { return ui::Utf16ToUtf8(s); }
-inline std::u16string U16(const std::string& s) { return ui::Utf8ToUtf16(s); }
+inline std::string U8(const std::u16string& s) { return base::UTF16ToUTF8(s); }
+inline std::u16string U16(const std::string& s) { return base::UTF8ToUTF16(s); }
 
 // A fresh directory under the system's temporary folder, removed afterwards.
 class ScratchDir {

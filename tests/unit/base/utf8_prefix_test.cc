@@ -1,10 +1,16 @@
-#include "skin/utf.h"
+#include "base/string_util.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Utf, DecodesAndCutsWithoutSplittingPairs) {
+std::u16string Prefix(std::string_view utf8, size_t max_units) {
+  std::u16string out;
+  base::AppendUTF8AsUTF16(utf8, &out, max_units);
+  return out;
+}
+
+TEST(Utf8Prefix, DecodesAndCutsWithoutSplittingPairs) {
   struct Case {
     const char* name;
     std::string utf8;
@@ -21,17 +27,17 @@ TEST(Utf, DecodesAndCutsWithoutSplittingPairs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ui::Utf8ToUtf16(c.utf8, c.max_units), c.expected);
+    EXPECT_EQ(Prefix(c.utf8, c.max_units), c.expected);
   }
   std::u16string appended = u"x";
-  ui::AppendUtf8AsUtf16("yz", &appended);
+  base::AppendUTF8AsUTF16("yz", &appended);
   EXPECT_EQ(appended, u"xyz");
 }
 
-TEST(Utf, EncodesLoneSurrogatesAsReplacement) {
-  EXPECT_EQ(ui::Utf16ToUtf8(u"\u63D0\U0001F600"), "\xE6\x8F\x90\xF0\x9F\x98\x80");
-  EXPECT_EQ(ui::Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
-  EXPECT_EQ(ui::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+TEST(Utf8Prefix, EncodesLoneSurrogatesAsReplacement) {
+  EXPECT_EQ(base::UTF16ToUTF8(u"\u63D0\U0001F600"), "\xE6\x8F\x90\xF0\x9F\x98\x80");
+  EXPECT_EQ(base::UTF16ToUTF8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(base::UTF16ToUTF8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
 // The decoder widens ASCII in blocks of 4, 8 and 16 bytes, short texts with
@@ -39,7 +45,7 @@ TEST(Utf, EncodesLoneSurrogatesAsReplacement) {
 // block, or straddling two blocks, must decode as the one-character decoder
 // reads it, with and without a unit limit. The ASCII letters differ from one
 // another so that a block written to the wrong place shows.
-TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
+TEST(Utf8Prefix, BlockFastPathMatchesCharacterDecoding) {
   const std::string inserts[] = {"\xC3\xA9", "\xE6\x8F\x90", "\xF0\x9F\x98\x80", "\xFF", "\xE6\x8F", "\xC3"};
   auto reference = [](const std::string& utf8, size_t max_units) {
     std::u16string out;
@@ -47,7 +53,7 @@ TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
     const char* end = p + utf8.size();
     while (p < end) {
       size_t length;
-      const char32_t cp = ui::DecodeUtf8Char(p, end, &length);
+      const char32_t cp = base::DecodeUTF8Char(p, end, &length);
       std::u16string unit = cp >= 0x10000 ? std::u16string{static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
                                                             static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))}
                                           : std::u16string(1, static_cast<char16_t>(cp));
@@ -64,14 +70,14 @@ TEST(Utf, BlockFastPathMatchesCharacterDecoding) {
       ascii += static_cast<char>('!' + i * 7 % 94);
       wide += static_cast<char16_t>(ascii.back());
     }
-    EXPECT_EQ(ui::Utf8ToUtf16(ascii), wide);
+    EXPECT_EQ(base::UTF8ToUTF16(ascii), wide);
     for (const std::string& insert : inserts) {
       for (size_t at = 0; at <= length; ++at) {
         std::string text = ascii;
         text.insert(at, insert);
         for (size_t max_units : {std::u16string::npos, at, at + 1, length}) {
           SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " max " << max_units);
-          EXPECT_EQ(ui::Utf8ToUtf16(text, max_units), reference(text, max_units));
+          EXPECT_EQ(Prefix(text, max_units), reference(text, max_units));
         }
       }
     }
