@@ -10,7 +10,6 @@
 #include "engine/values.h"
 #include "ui/gtk/default_browser.h"
 #include "ui/gtk/toast.h"
-#include "ui/rich_edit.h"
 
 namespace app {
 namespace {
@@ -108,22 +107,17 @@ bool CefForm::OnClicked(const ui::EventArgs& args) {
   if (!args.sender || !cef_control)
     return true;
   const std::u16string& name = args.sender->GetName();
+  // "btn_navigate" does nothing: this window has no address field to read.
   if (name == u"btn_dev_tool") {
+    // With no host control, the tools open in a window of their own.
     if (cef_control->IsDevToolsAttached())
       cef_control->DetachDevTools();
     else
-      cef_control->AttachDevTools(devtools_host);
-    if (comp::CefManager::Instance()->IsOffscreenRendering() && devtools_host)
-      devtools_host->SetVisible(cef_control->IsDevToolsAttached());
+      cef_control->AttachDevTools(nullptr);
   } else if (name == u"btn_back") {
     cef_control->GoBack();
   } else if (name == u"btn_forward") {
     cef_control->GoForward();
-  } else if (name == u"btn_navigate") {
-    if (address_field && !address_field->GetText().empty()) {
-      cef_control->LoadURL(address_field->GetText());
-      cef_control->SetFocus();
-    }
   } else if (name == u"btn_refresh") {
     cef_control->Refresh();
   }

@@ -11,10 +11,6 @@
 #include "browser/controls/cef_control_base.h"
 #include "ui/gtk/shadow_wnd_base.h"
 
-namespace ui {
-class RichEdit;
-}
-
 namespace app {
 
 class CefForm : public comp::ShadowWndBase {
@@ -45,8 +41,6 @@ class CefForm : public comp::ShadowWndBase {
   void OnLoadEnd(int http_status_code);
 
   comp::CefControlBase* cef_control = nullptr;
-  comp::CefControlBase* devtools_host = nullptr;  // never bound here
-  ui::RichEdit* address_field = nullptr;          // never bound here
   ui::WindowHandle launcher_window = nullptr;
   std::u16string uid;
   std::u16string filename;
