@@ -150,6 +150,12 @@ void ScrollableBox::HandleMessage(const EventArgs& msg) {
   Box::HandleMessage(msg);
 }
 
+Control* ScrollableBox::FindPartAt(UiPoint p) {
+  for (ScrollBar* bar : {vbar_.get(), hbar_.get()})
+    if (bar && bar->IsVisible() && bar->IsMouseEnabled() && bar->GetPos().Contains(p)) return bar;
+  return nullptr;
+}
+
 void ScrollableBox::Paint(RenderContext& ctx, const UiRect& paint) {
   if (!IsVisible()) return;
   Box::Paint(ctx, paint);

@@ -67,6 +67,7 @@ class Slider : public Progress {
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
   void HandleMessage(const EventArgs& msg) override;
+  bool TakesWheel() const override { return true; }
 
  protected:
   UiRect GetProgressArea() const override;

@@ -10,7 +10,7 @@
 #include "skin/image.h"
 #include "skin/utf.h"
 #include "ui/control.h"
-#include "ui/label.h"
+#include "ui/text_style.h"
 #include "ui/window.h"
 
 namespace ui {

@@ -58,11 +58,11 @@ void ScrollBar::SetScrollPos(int pos) {
 
 void ScrollBar::ScrollTo(int pos) {
   SetScrollPos(pos);
-  if (auto* box = dynamic_cast<ScrollableBox*>(owner_)) {
-    UiSize view = box->GetScrollPos();
+  if (owner_) {
+    UiSize view = owner_->GetScrollPos();
     if (horizontal_) view.cx = value_;
     else view.cy = value_;
-    box->SetScrollPos(view);
+    owner_->SetScrollPos(view);
   }
 }
 
