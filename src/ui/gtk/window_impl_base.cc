@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "base/string_util.h"
+#include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/message_box.h"
-#include "ui/render_context_cairo.h"
 
 namespace ui {
 namespace {

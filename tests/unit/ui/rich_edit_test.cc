@@ -1,7 +1,7 @@
 // The edit's caret, selection, keys, mouse and clipboard, headless: the fixed
 // measurer makes every character 10 pixels wide and every line 16 high.
 
-#include "ui/rich_edit.h"
+#include "ui/controls/rich_edit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "skin/global_manager.h"
 #include "skin/lang_manager.h"
-#include "ui/label.h"
-#include "ui/list_box.h"
-#include "ui/rich_edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/rich_edit.h"
 #include "ui_test_util.h"
 
 namespace ui {

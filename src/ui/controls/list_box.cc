@@ -1,4 +1,4 @@
-#include "ui/list_box.h"
+#include "ui/controls/list_box.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/render_context_cairo.h"
+#include "ui/cairo/render_context_cairo.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "skin/image.h"
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
 namespace ui {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "ui/box.h"
-#include "ui/label.h"
-#include "ui/scroll_bar.h"
+#include "ui/controls/label.h"
+#include "ui/controls/scroll_bar.h"
 
 namespace ui {
 
