@@ -38,8 +38,8 @@
 #include "engine/paint_frame.h"
 #include "engine/runtime.h"
 #include "skin/global_manager.h"
+#include "ui/cairo/render_context_cairo.h"
 #include "ui/gtk/window_impl_base.h"
-#include "ui/render_context_cairo.h"
 #include "ui/window.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "base/string_util.h"
 #include "kit_bench.h"
+#include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/window_impl_base.h"
-#include "ui/render_context_cairo.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "base/string_util.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/values.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/gtk/default_browser.h"
 #include "ui/gtk/toast.h"
 

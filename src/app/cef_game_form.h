@@ -9,8 +9,8 @@
 
 #include "app/page_recovery.h"
 #include "browser/controls/cef_control_base.h"
+#include "ui/controls/label.h"
 #include "ui/gtk/shadow_wnd_base.h"
-#include "ui/label.h"
 
 namespace app {
 

@@ -184,6 +184,27 @@ class Control : public virtual base::SupportWeakCallback {
   bool IsFocused() const;
   void SetFocus();
 
+  // ---- Kind hooks -------------------------------------------------------
+  // What the window and its input code ask of a control without knowing its kind.
+  // Clickable kinds (buttons and the kinds built on them): the window's caption
+  // area does not drag the window from them.
+  virtual bool IsButtonLike() const { return false; }
+  // Text inputs; the caption area does not drag the window from them either.
+  virtual bool IsTextInput() const { return false; }
+  // A text input whose text the user may change (not read-only); the input
+  // method types into the focused one while it is enabled.
+  virtual bool IsEditable() const { return false; }
+  // Where a text input's caret was last painted (window coordinates).
+  virtual UiRect GetCaretRect() const { return {}; }
+  // Sets the text of the kinds that show one (labels, edits); others ignore it.
+  virtual void SetText(const std::u16string&) {}
+  // Whether the wheel over this control or anything inside it scrolls it
+  // (lists, sliders).
+  virtual bool TakesWheel() const { return false; }
+  // A part at p (window coordinates) that is not among the children and takes
+  // the mouse before them, such as a scrollable box's bars; nullptr when none.
+  virtual Control* FindPartAt(UiPoint) { return nullptr; }
+
   // Timer ids from kKitTimerBase up are the kit's own (fades, caret blink).
   static constexpr unsigned kKitTimerBase = 0xFFFF0000u;
   static constexpr unsigned kHotFadeTimerId = kKitTimerBase + 1;

@@ -24,7 +24,7 @@ class RenderContext {
   // modifier is read after the image string's own pairs (dest, source).
   virtual bool DrawImage(const UiRect& rc, Image& image, const std::u16string& modifier,
                          uint8_t alpha) = 0;
-  // text_flags: the kit's DT_* style layout flags of label.h.
+  // text_flags: the kit's DT_* style layout flags of text_style.h.
   virtual void DrawText(const UiRect& rc, const std::u16string& text, uint32_t argb,
                         const std::u16string& font_id, unsigned text_flags) = 0;
   // A ring arc in the square, from start_deg (0 = twelve o'clock, clockwise

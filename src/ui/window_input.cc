@@ -4,7 +4,6 @@
 
 #include "ui/box.h"
 #include "ui/control.h"
-#include "ui/list_box.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -13,10 +12,7 @@ namespace {
 // Depth-first, children drawn later (on top) first.
 Control* FindAt(Control* control, UiPoint p) {
   if (!control || !control->IsVisible() || !control->GetPos().Contains(p)) return nullptr;
-  if (auto* scrollable = dynamic_cast<ScrollableBox*>(control)) {
-    for (ScrollBar* bar : {scrollable->GetVerticalScrollBar(), scrollable->GetHorizontalScrollBar()})
-      if (bar && bar->IsVisible() && bar->IsMouseEnabled() && bar->GetPos().Contains(p)) return bar;
-  }
+  if (Control* part = control->FindPartAt(p)) return part;
   if (auto* box = dynamic_cast<Box*>(control); box && box->IsMouseChildEnabled()) {
     const auto& items = box->GetItems();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -121,7 +117,7 @@ void WindowInput::MouseWheel(UiPoint p, int delta) {
   Control* target = FindControlAt(p);
   // Items of a list scroll their list.
   for (Control* c = target; c; c = c->GetParent()) {
-    if (dynamic_cast<ScrollableBox*>(c) || c->GetType() == u"Slider") {
+    if (c->TakesWheel()) {
       target = c;
       break;
     }

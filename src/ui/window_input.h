@@ -31,12 +31,12 @@ class WindowInput {
 
   void MouseMove(UiPoint p);
   void MouseLeave();
-  // modifiers as for keys (RichEdit::kModifierShift | kModifierControl); the
+  // modifiers as for keys (kModifierShift | kModifierControl of event.h); the
   // control gets them in the event's lparam.
   void MouseDown(UiPoint p, Button button, bool double_click, int64_t modifiers = 0);
   void MouseUp(UiPoint p, Button button);
   void MouseWheel(UiPoint p, int delta);
-  // key: virtual-key code; modifiers: RichEdit::kModifierShift | kModifierControl.
+  // key: virtual-key code; modifiers: kModifierShift | kModifierControl.
   void KeyDown(unsigned key, int64_t modifiers);
   void KeyUp(unsigned key, int64_t modifiers);
   void Char(char16_t ch);

@@ -16,8 +16,8 @@
 #include "common.h"
 #include "skin/lang_manager.h"
 #include "base/string_util.h"
+#include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
-#include "ui/render_context_cairo.h"
 #include "ui/window.h"
 
 namespace {

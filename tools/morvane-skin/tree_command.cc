@@ -16,8 +16,8 @@
 #include "base/string_util.h"
 #include "ui/attribute_sink.h"
 #include "ui/box.h"
-#include "ui/combo.h"
-#include "ui/list_box.h"
+#include "ui/controls/combo.h"
+#include "ui/controls/list_box.h"
 #include "ui/text_measurer.h"
 #include "ui/window.h"
 

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include "ui/control.h"
-#include "ui/rich_edit.h"
 
 namespace comp {
 
@@ -31,7 +30,7 @@ void Toast::InitWindow() {
 }
 
 void Toast::SetContent(const std::u16string& content) {
-  if (auto* edit = dynamic_cast<ui::RichEdit*>(FindControl(u"content"))) edit->SetText(content);
+  if (ui::Control* edit = FindControl(u"content")) edit->SetText(content);
 }
 
 void Toast::SetDuration(int duration_ms) {

@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "base/string_util.h"
+#include "ui/cairo/render_context_cairo.h"
+#include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
 #include "ui/gtk/key_translation.h"
-#include "ui/label.h"
 #include "ui/message_box.h"
-#include "ui/render_context_cairo.h"
-#include "ui/rich_edit.h"
 
 namespace ui {
 namespace {
@@ -60,10 +59,6 @@ const char* CursorName(int kind) {
   return "default";
 }
 
-bool IsButtonKind(Control* c) {
-  return dynamic_cast<ButtonTemplate<Control>*>(c) || dynamic_cast<ButtonTemplate<Box>*>(c) ||
-         dynamic_cast<RichEdit*>(c);
-}
 
 }  // namespace
 
@@ -154,12 +149,10 @@ struct WindowImplBaseGtk {
     auto alive = w->GetWeakFlag();
     // An edit with the focus types through the input method; a key it takes
     // reaches the window as VK_PROCESSKEY, and its text comes by "commit".
-    if (w->im_context_ && w->FocusedEditableEdit()) {
-      if (auto* edit = dynamic_cast<RichEdit*>(w->FocusedEditableEdit())) {
-        UiRect c = edit->GetCaretRect();
-        GdkRectangle where{c.left, c.top, std::max(1, c.Width()), std::max(1, c.Height())};
-        gtk_im_context_set_cursor_location(w->im_context_, &where);
-      }
+    if (Control* edit = w->im_context_ ? w->FocusedEditableEdit() : nullptr) {
+      UiRect c = edit->GetCaretRect();
+      GdkRectangle where{c.left, c.top, std::max(1, c.Width()), std::max(1, c.Height())};
+      gtk_im_context_set_cursor_location(w->im_context_, &where);
       if (gtk_im_context_filter_keypress(w->im_context_, e)) {
         if (down && !alive.expired()) w->SendMessage(WM_KEYDOWN, VK_PROCESSKEY, km.lparam);
         return TRUE;
@@ -435,7 +428,7 @@ bool WindowImplBase::HitCaption(UiPoint p, Control* hit) const {
   UiRect c = ContentRect();
   UiRect area{c.left + cap.left, c.top + cap.top, c.right - cap.right, c.top + cap.bottom};
   if (!area.Contains(p)) return false;
-  return !IsButtonKind(hit);
+  return !(hit && (hit->IsButtonLike() || hit->IsTextInput()));
 }
 
 LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -501,8 +494,8 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
       }
       int64_t modifiers = 0;
-      if (wparam & MK_SHIFT) modifiers |= RichEdit::kModifierShift;
-      if (wparam & MK_CONTROL) modifiers |= RichEdit::kModifierControl;
+      if (wparam & MK_SHIFT) modifiers |= kModifierShift;
+      if (wparam & MK_CONTROL) modifiers |= kModifierControl;
       input_.MouseDown(p, WindowInput::kLeft, msg == WM_LBUTTONDBLCLK, modifiers);
       return 0;
     }
@@ -543,8 +536,8 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       int64_t mods = 0;
-      if (GetKeyState(VK_SHIFT) & 0x8000) mods |= RichEdit::kModifierShift;
-      if (GetKeyState(VK_CONTROL) & 0x8000) mods |= RichEdit::kModifierControl;
+      if (GetKeyState(VK_SHIFT) & 0x8000) mods |= kModifierShift;
+      if (GetKeyState(VK_CONTROL) & 0x8000) mods |= kModifierControl;
       input_.KeyDown(static_cast<unsigned>(wparam), mods);
       return 0;
     }
@@ -927,8 +920,8 @@ void WindowImplBase::KillTimers(Control* control) {
 }
 
 Control* WindowImplBase::FocusedEditableEdit() const {
-  auto* edit = dynamic_cast<RichEdit*>(GetFocus());
-  return edit && edit->IsEnabled() && !edit->IsReadOnly() ? edit : nullptr;
+  Control* edit = GetFocus();
+  return edit && edit->IsEnabled() && edit->IsEditable() ? edit : nullptr;
 }
 
 void WindowImplBase::SetFocus(Control* control) {

@@ -4,9 +4,9 @@
 
 #include "integration/ui/window_test_util.h"
 #include "ui/control.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/gtk/shadow_wnd_base.h"
 #include "ui/gtk/toast.h"
-#include "ui/rich_edit.h"
 
 namespace ui::test {
 namespace {

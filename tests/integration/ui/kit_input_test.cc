@@ -10,8 +10,8 @@
 #include "integration/ui/window_test_util.h"
 #include "ui/box.h"
 #include "ui/control.h"
-#include "ui/list_box.h"
-#include "ui/rich_edit.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/rich_edit.h"
 
 namespace ui::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "skin/global_manager.h"
-#include "ui/combo.h"
-#include "ui/list_box.h"
-#include "ui/progress.h"
-#include "ui/tab_box.h"
+#include "ui/controls/combo.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/progress.h"
+#include "ui/controls/tab_box.h"
 #include "ui_test_util.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/box.h"
-#include "ui/label.h"
+#include "ui/controls/label.h"
 #include "ui/window_builder.h"
 #include "ui_test_util.h"
 

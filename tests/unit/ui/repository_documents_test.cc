@@ -3,8 +3,8 @@
 
 #include "skin/global_manager.h"
 #include "ui/box.h"
-#include "ui/label.h"
-#include "ui/rich_edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/rich_edit.h"
 #include "ui_test_util.h"
 
 namespace ui {

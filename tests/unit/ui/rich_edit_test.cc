@@ -1,7 +1,7 @@
 // The edit's caret, selection, keys, mouse and clipboard, headless: the fixed
 // measurer makes every character 10 pixels wide and every line 16 high.
 
-#include "ui/rich_edit.h"
+#include "ui/controls/rich_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 namespace ui {
 namespace {
 
-constexpr int64_t kShift = RichEdit::kModifierShift;
-constexpr int64_t kCtrl = RichEdit::kModifierControl;
+constexpr int64_t kShift = kModifierShift;
+constexpr int64_t kCtrl = kModifierControl;
 
 // A window with one focused edit of 200x48 at the origin.
 class EditFixture {
@@ -262,9 +262,9 @@ TEST(RichEditMouse, ShiftClickExtendsFromTheAnchor) {
     input.MouseUp({x, 5}, WindowInput::kLeft);
   };
   click(20, 0);
-  click(72, RichEdit::kModifierShift);
+  click(72, kModifierShift);
   EXPECT_EQ(f.edit->GetSelText(), u"llo w");
-  click(0, RichEdit::kModifierShift);  // to the other side of the anchor
+  click(0, kModifierShift);  // to the other side of the anchor
   EXPECT_EQ(f.edit->GetSelText(), u"he");
   click(50, 0);  // a plain click starts again
   EXPECT_EQ(f.edit->GetSelText(), u"");

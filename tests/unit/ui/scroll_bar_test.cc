@@ -1,14 +1,14 @@
 // A list's scroll bar under the mouse: thumb drags, end buttons, track pages
 // and the held-press repeat, through the window's input routing.
 
-#include "ui/scroll_bar.h"
+#include "ui/controls/scroll_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
 
-#include "ui/list_box.h"
+#include "ui/controls/list_box.h"
 #include "ui_test_util.h"
 #include "ui/window_input.h"
 

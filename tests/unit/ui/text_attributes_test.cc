@@ -3,9 +3,9 @@
 
 #include "skin/global_manager.h"
 #include "skin/lang_manager.h"
-#include "ui/label.h"
-#include "ui/list_box.h"
-#include "ui/rich_edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/rich_edit.h"
 #include "ui_test_util.h"
 
 namespace ui {
@@ -216,11 +216,11 @@ TEST(TextAttributes, RichEditKeys) {
   EXPECT_EQ(returns, 0);  // only with "wantreturnmsg"
   edit.SetAttribute(u"wantreturnmsg", u"true");
   key(RichEdit::kKeyReturn, 0);
-  key(RichEdit::kKeyReturn, RichEdit::kModifierControl);
-  key(RichEdit::kKeyReturn, RichEdit::kModifierShift);
+  key(RichEdit::kKeyReturn, kModifierControl);
+  key(RichEdit::kKeyReturn, kModifierShift);
   EXPECT_EQ(returns, 1);
   edit.SetAttribute(u"returnmsgwantctrl", u"true");
-  key(RichEdit::kKeyReturn, RichEdit::kModifierControl);
+  key(RichEdit::kKeyReturn, kModifierControl);
   key(RichEdit::kKeyReturn, 0);
   EXPECT_EQ(returns, 2);
   key(RichEdit::kKeyTab, 0);

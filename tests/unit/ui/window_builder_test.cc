@@ -10,7 +10,7 @@
 #include "skin/global_manager.h"
 #include "skin/lang_manager.h"
 #include "ui/box.h"
-#include "ui/label.h"
+#include "ui/controls/label.h"
 #include "ui/window_builder.h"
 #include "ui_test_util.h"
 

@@ -11,11 +11,11 @@
 #include "skin/global_manager.h"
 #include "skin/image.h"
 #include "ui/box.h"
+#include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
-#include "ui/label.h"
-#include "ui/progress.h"
-#include "ui/render_context_cairo.h"
-#include "ui/rich_edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/progress.h"
+#include "ui/controls/rich_edit.h"
 #include "ui/window.h"
 
 namespace ui {

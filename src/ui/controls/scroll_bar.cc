@@ -1,4 +1,4 @@
-#include "ui/scroll_bar.h"
+#include "ui/controls/scroll_bar.h"
 
 #include <algorithm>
 #include <string>
@@ -6,9 +6,9 @@
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
 #include "ui/box.h"
-#include "ui/list_box.h"
-#include "ui/window.h"
+#include "ui/controls/list_box.h"
 #include "ui/render_context.h"
+#include "ui/window.h"
 
 namespace ui {
 namespace {
@@ -58,11 +58,11 @@ void ScrollBar::SetScrollPos(int pos) {
 
 void ScrollBar::ScrollTo(int pos) {
   SetScrollPos(pos);
-  if (auto* box = dynamic_cast<ScrollableBox*>(owner_)) {
-    UiSize view = box->GetScrollPos();
+  if (owner_) {
+    UiSize view = owner_->GetScrollPos();
     if (horizontal_) view.cx = value_;
     else view.cy = value_;
-    box->SetScrollPos(view);
+    owner_->SetScrollPos(view);
   }
 }
 

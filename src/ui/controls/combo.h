@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/box.h"
-#include "ui/list_box.h"
+#include "ui/controls/list_box.h"
 
 namespace ui {
 

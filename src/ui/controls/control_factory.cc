@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "ui/box.h"
-#include "ui/combo.h"
-#include "ui/label.h"
-#include "ui/list_box.h"
-#include "ui/progress.h"
-#include "ui/rich_edit.h"
-#include "ui/scroll_bar.h"
-#include "ui/tab_box.h"
+#include "ui/controls/combo.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/progress.h"
+#include "ui/controls/rich_edit.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/tab_box.h"
 #include "ui/window_builder.h"
 
 namespace ui {

@@ -1,4 +1,4 @@
-#include "ui/progress.h"
+#include "ui/controls/progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "base/file_util.h"
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/render_context.h"
-#include "ui/scroll_bar.h"
 
 namespace ui {
 namespace {

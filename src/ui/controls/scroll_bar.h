@@ -10,6 +10,8 @@
 
 namespace ui {
 
+class ScrollableBox;
+
 class ScrollBar : public Control {
  public:
   static constexpr int kDefaultThickness = 16;
@@ -17,8 +19,8 @@ class ScrollBar : public Control {
   ScrollBar();
   std::u16string GetType() const override { return u"ScrollBar"; }
 
-  Box* GetOwner() const { return owner_; }
-  void SetOwner(Box* owner) { owner_ = owner; }
+  ScrollableBox* GetOwner() const { return owner_; }
+  void SetOwner(ScrollableBox* owner) { owner_ = owner; }
 
   bool IsHorizontal() const { return horizontal_; }
   // The bar's thickness moves to the other side when that side is 0.
@@ -68,7 +70,7 @@ class ScrollBar : public Control {
   UiPoint repeat_point_;     // where (relative to the bar) it is held
   bool repeat_started_ = false;
 
-  Box* owner_ = nullptr;
+  ScrollableBox* owner_ = nullptr;
   bool horizontal_ = false;
   int range_ = 100;
   int value_ = 0;

@@ -19,24 +19,10 @@
 #include "ui/control.h"
 #include "ui/render_context.h"
 #include "ui/text_measurer.h"
+#include "ui/text_style.h"
 #include "ui/window.h"
 
 namespace ui {
-
-// Text layout flags (the values of the platform's text-drawing flags).
-enum TextStyle : unsigned {
-  kTextLeft = 0,
-  kTextTop = 0,
-  kTextCenter = 0x1,
-  kTextRight = 0x2,
-  kTextVCenter = 0x4,
-  kTextBottom = 0x8,
-  kTextWordBreak = 0x10,
-  kTextSingleLine = 0x20,
-  // Wrapped text shows only whole lines: a last line that would be cut is left out.
-  kTextLineLimit = 0x2000,
-  kTextEndEllipsis = 0x8000,
-};
 
 // Applies the label "align" words to a text style: each of the six words that
 // occurs anywhere in value (also inside another word: "vcenter" holds
@@ -67,7 +53,7 @@ class LabelTemplate : public InheritType {
   // "text", else the language string of "textid", looked up each time.
   std::u16string GetText() const { return text_.empty() ? GlobalManager::GetString(text_id_) : text_; }
   const std::u16string& GetOwnText() const { return text_; }
-  void SetText(const std::u16string& text) {
+  void SetText(const std::u16string& text) override {
     if (text_ == text) return;
     text_ = text;
     if (this->GetFixedWidth() == kLengthAuto || this->GetFixedHeight() == kLengthAuto) this->Arrange();
@@ -225,6 +211,7 @@ class ButtonTemplate : public LabelTemplate<InheritType> {
   std::u16string GetType() const override {
     return std::is_base_of_v<Box, InheritType> ? u"ButtonBox" : u"Button";
   }
+  bool IsButtonLike() const override { return true; }
 
   // Raises the click event, as a full click of the left button does.
   virtual bool Activate() {

@@ -1,4 +1,4 @@
-#include "ui/rich_edit.h"
+#include "ui/controls/rich_edit.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"
 #include "ui/clipboard.h"
-#include "ui/label.h"
+#include "ui/controls/label.h"
 #include "ui/render_context.h"
 #include "ui/text_measurer.h"
 #include "ui/window.h"

@@ -1,4 +1,4 @@
-#include "ui/tab_box.h"
+#include "ui/controls/tab_box.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "ui/render_context_cairo.h"
+#include "ui/cairo/render_context_cairo.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
@@ -10,7 +10,7 @@
 #include "skin/image.h"
 #include "base/string_util.h"
 #include "ui/control.h"
-#include "ui/label.h"
+#include "ui/text_style.h"
 #include "ui/window.h"
 
 namespace ui {

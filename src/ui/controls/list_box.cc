@@ -1,4 +1,4 @@
-#include "ui/list_box.h"
+#include "ui/controls/list_box.h"
 
 #include <algorithm>
 
@@ -148,6 +148,12 @@ void ScrollableBox::HandleMessage(const EventArgs& msg) {
     SetScrollPos({scroll_pos_.cx, scroll_pos_.cy + (delta > 0 ? -vscroll_unit_ : vscroll_unit_)});
   }
   Box::HandleMessage(msg);
+}
+
+Control* ScrollableBox::FindPartAt(UiPoint p) {
+  for (ScrollBar* bar : {vbar_.get(), hbar_.get()})
+    if (bar && bar->IsVisible() && bar->IsMouseEnabled() && bar->GetPos().Contains(p)) return bar;
+  return nullptr;
 }
 
 void ScrollableBox::Paint(RenderContext& ctx, const UiRect& paint) {

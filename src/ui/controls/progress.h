@@ -10,7 +10,7 @@
 #include <string>
 
 #include "skin/image.h"
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
 namespace ui {
 
@@ -67,6 +67,7 @@ class Slider : public Progress {
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
   void HandleMessage(const EventArgs& msg) override;
+  bool TakesWheel() const override { return true; }
 
  protected:
   UiRect GetProgressArea() const override;

@@ -1,4 +1,4 @@
-#include "ui/combo.h"
+#include "ui/controls/combo.h"
 
 #include "ui/attr_read.h"
 #include "ui/attribute_sink.h"

@@ -25,7 +25,7 @@ class RichEdit : public Box {
   std::u16string GetType() const override { return u"RichEdit"; }
 
   const std::u16string& GetText() const { return text_; }
-  void SetText(const std::u16string& text);
+  void SetText(const std::u16string& text) override;
   const std::u16string& GetFont() const { return font_id_; }
   bool IsMultiLine() const { return multi_line_; }
   bool IsReadOnly() const { return read_only_; }
@@ -35,7 +35,7 @@ class RichEdit : public Box {
   bool IsAutoHScroll() const { return auto_hscroll_; }
   bool HasVScrollBar() const { return vscrollbar_; }
   bool HasHScrollBar() const { return hscrollbar_; }
-  // kTextLeft/kTextCenter/kTextRight and kTextTop/kTextVCenter/kTextBottom of label.h.
+  // kTextLeft/kTextCenter/kTextRight and kTextTop/kTextVCenter/kTextBottom of text_style.h.
   unsigned GetTextAlign() const { return align_; }
   const std::u16string& GetTextColor() const { return text_color_; }
   const std::u16string& GetNormalTextColor() const { return normal_text_color_; }
@@ -75,20 +75,20 @@ class RichEdit : public Box {
   void Paste();
   // Where the caret was last painted (window coordinates); the input method
   // shows its candidates there.
-  UiRect GetCaretRect() const { return caret_rect_; }
+  UiRect GetCaretRect() const override { return caret_rect_; }
   // False while the blinking caret is in its off phase.
   bool IsCaretOn() const { return caret_on_; }
 
+  bool IsTextInput() const override { return true; }
+  bool IsEditable() const override { return !read_only_; }
   void SetEnabled(bool enabled) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
   void HandleMessage(const EventArgs& msg) override;
 
-  // Key codes and modifier bits in an event's wparam and lparam.
+  // Key codes in an event's wparam (modifier bits: kModifierShift, kModifierControl of event.h).
   static constexpr uint64_t kKeyReturn = 0x0D;
   static constexpr uint64_t kKeyTab = 0x09;
-  static constexpr int64_t kModifierShift = 0x1;
-  static constexpr int64_t kModifierControl = 0x2;
   static constexpr uint64_t kKeyEnd = 0x23;
   static constexpr uint64_t kKeyHome = 0x24;
   static constexpr uint64_t kKeyLeft = 0x25;

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "ui/box.h"
-#include "ui/label.h"
-#include "ui/scroll_bar.h"
+#include "ui/controls/label.h"
+#include "ui/controls/scroll_bar.h"
 
 namespace ui {
 
@@ -42,6 +42,9 @@ class ScrollableBox : public Box {
   void SetPos(const UiRect& rc) override;
   void HandleMessage(const EventArgs& msg) override;
   void Paint(RenderContext& ctx, const UiRect& paint) override;
+  bool TakesWheel() const override { return true; }
+  // The visible bars take the mouse before the children.
+  Control* FindPartAt(UiPoint p) override;
 
  protected:
   // Reads the scrollable-box group, then the box groups and common attributes.
