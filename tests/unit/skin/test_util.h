@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "base/string_util.h"
+#include "text_util.h"
 
 namespace skin_test {
 
-inline std::string U8(const std::u16string& s) { return base::UTF16ToUTF8(s); }
-inline std::u16string U16(const std::string& s) { return base::UTF8ToUTF16(s); }
+using test_util::U8;
+using test_util::U16;
 
 // A fresh directory under the system's temporary folder, removed afterwards.
 class ScratchDir {

@@ -14,6 +14,7 @@
 #include "base/string_util.h"
 #include "skin/global_manager.h"
 #include "skin/image.h"
+#include "text_util.h"
 #include "ui/attribute_sink.h"
 #include "ui/control.h"
 #include "ui/text_measurer.h"
@@ -61,7 +62,7 @@ inline std::map<std::string, std::string> AttributesOf(const Control& c) {
 // Empties the skin system's global tables between tests.
 inline void ResetSkin() { GlobalManager::Startup(u"/nonexistent-morvane-test/", u"theme", u"lang"); }
 
-inline std::u16string U16(const std::string& s) { return base::UTF8ToUTF16(s); }
+using test_util::U16;
 
 // A control of the element name with the attributes applied in order.
 inline std::unique_ptr<Control> Make(const std::string& kind,
