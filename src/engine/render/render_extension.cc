@@ -13,7 +13,6 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "base/string_util.h"
 #include "engine/render/jsc_script.h"
 #include "engine/runtime.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/message_variant.h"
 
@@ -34,13 +34,10 @@ using webkit::GObjectPtr;
 std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
 
-constexpr char kMainFrameMessage[] = "engine.main-frame";
 constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
 // How long the engine's allocator keeps memory that has become free before it
 // gives it back to the system, in nanoseconds.
 constexpr uint64_t kKeptFreeMemoryNs = 10ull * 1000 * 1000 * 1000;
-// A message the web process sends straight back (for measuring the channel).
-constexpr char kEchoMessage[] = "engine.echo";
 
 // WebKitGTK 2.48 deprecated the page's main-frame accessor without a
 // replacement in this API generation; it is used only through here.
@@ -415,10 +412,10 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
   auto browser = FindBrowser(webkit_web_page_get_id(page));
   RenderProcessHandler* handler = Handler();
   const char* name = webkit_user_message_get_name(user_message);
-  if (name && std::strcmp(name, kEchoMessage) == 0) {
+  if (webkit::IsMessage(name, webkit::kEchoMessage)) {
     // The engine's own round-trip probe: answered at once, as it came.
     GVariant* parameters = webkit_user_message_get_parameters(user_message);
-    webkit_user_message_send_reply(user_message, webkit_user_message_new(kEchoMessage, parameters));
+    webkit_user_message_send_reply(user_message, webkit_user_message_new(webkit::kEchoMessage, parameters));
     return TRUE;
   }
   if (!browser || !handler || !name)
@@ -437,8 +434,8 @@ void OnDocumentLoaded(WebKitWebPage* page, gpointer) {
     return;
   webkit_web_page_send_message_to_view(
       page,
-      webkit_user_message_new(kMainFrameMessage,
-                              g_variant_new("(x)", static_cast<gint64>(webkit_frame_get_id(main)))),
+      webkit_user_message_new(webkit::kMainFrameMessage,
+                              webkit::EncodeMainFrame(static_cast<int64_t>(webkit_frame_get_id(main)))),
       nullptr, nullptr, nullptr);
 }
 

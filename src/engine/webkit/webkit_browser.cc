@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/string_util.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_runtime.h"
 #include "engine/webkit/webkit_tuning.h"
@@ -15,9 +16,6 @@ namespace {
 
 std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
-
-// Internal message of our web-process module: the main frame's identifier.
-constexpr char kMainFrameMessage[] = "engine.main-frame";
 
 // A navigation's request as the handler sees it; a request without a method is a GET.
 RefPtr<Request> ViewRequest(WebKitURIRequest* request) {
@@ -1135,12 +1133,10 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   GVariant* parameters = webkit_user_message_get_parameters(user_message);
   if (!name)
     return TRUE;
-  if (std::strcmp(name, kMainFrameMessage) == 0) {
-    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(x)"))) {
-      gint64 id = 0;
-      g_variant_get(parameters, "(x)", &id);
+  if (IsMessage(name, kMainFrameMessage)) {
+    int64_t id = 0;
+    if (DecodeMainFrame(parameters, &id))
       self->main_frame_->set_identifier(id);
-    }
     return TRUE;
   }
   auto message = ProcessMessage::Create(U16(name));

@@ -127,7 +127,7 @@ class TestDelegate : public BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return false;
   }
-  bool OnCallCppFunction(const String&, const String&, int, RefPtr<engine::Browser>) override { return false; }
+  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>) override { return false; }
   bool OnExecuteCppCallback(int, const String&) override { return false; }
 
   bool Saw(const std::string& event) const {
