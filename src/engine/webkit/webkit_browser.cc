@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/key_codes.h"
 #include "base/string_util.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
@@ -348,47 +349,19 @@ uint32_t FromGdkModifiers(guint state) {
   return flags;
 }
 
-struct KeyMapping {
-  int windows_key_code;
-  guint keyval;
-};
-
-// Keys that carry no text, by their Windows key code.
-constexpr KeyMapping kKeys[] = {
-    {0x08, GDK_KEY_BackSpace}, {0x09, GDK_KEY_Tab},    {0x0D, GDK_KEY_Return}, {0x10, GDK_KEY_Shift_L},
-    {0x11, GDK_KEY_Control_L}, {0x12, GDK_KEY_Alt_L},  {0x1B, GDK_KEY_Escape}, {0x21, GDK_KEY_Page_Up},
-    {0x22, GDK_KEY_Page_Down}, {0x23, GDK_KEY_End},    {0x24, GDK_KEY_Home},   {0x25, GDK_KEY_Left},
-    {0x26, GDK_KEY_Up},        {0x27, GDK_KEY_Right},  {0x28, GDK_KEY_Down},   {0x2D, GDK_KEY_Insert},
-    {0x2E, GDK_KEY_Delete},    {0x70, GDK_KEY_F1},     {0x71, GDK_KEY_F2},     {0x72, GDK_KEY_F3},
-    {0x73, GDK_KEY_F4},        {0x74, GDK_KEY_F5},     {0x75, GDK_KEY_F6},     {0x76, GDK_KEY_F7},
-    {0x77, GDK_KEY_F8},        {0x78, GDK_KEY_F9},     {0x79, GDK_KEY_F10},    {0x7A, GDK_KEY_F11},
-    {0x7B, GDK_KEY_F12},
-};
-
-guint KeyvalFromWindowsKeyCode(int code) {
-  for (const KeyMapping& key : kKeys) {
-    if (key.windows_key_code == code)
-      return key.keyval;
-  }
-  return 0;
-}
-
-int WindowsKeyCodeFromKeyval(guint keyval) {
-  for (const KeyMapping& key : kKeys) {
-    if (key.keyval == keyval)
-      return key.windows_key_code;
-  }
-  guint32 c = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
-    return static_cast<int>(c);
-  return 0;
+// The keyval of a key that types no character (editing, navigation,
+// modifier and function keys), or 0: the others arrive as characters.
+guint KeyvalOfNonTextKey(int windows_key_code) {
+  const guint keyval = windows_key_code > 0 ? base::KeyvalFromVirtualKey(static_cast<unsigned>(windows_key_code)) : 0;
+  const guint32 c = keyval ? gdk_keyval_to_unicode(keyval) : 0;
+  return keyval && (c < 0x20 || c == 0x7F) ? keyval : 0;
 }
 
 KeyEvent ToKeyEvent(const GdkEventKey* event) {
   KeyEvent key;
   key.type = event->type == GDK_KEY_RELEASE ? KeyEventType::kKeyUp : KeyEventType::kRawKeyDown;
   key.modifiers = FromGdkModifiers(event->state);
-  key.windows_key_code = WindowsKeyCodeFromKeyval(event->keyval);
+  key.windows_key_code = static_cast<int>(base::VirtualKeyFromKeyval(event->keyval).vk);
   key.native_key_code = event->hardware_keycode;
   key.character = static_cast<char16_t>(gdk_keyval_to_unicode(event->keyval));
   key.unmodified_character = key.character;
@@ -761,7 +734,7 @@ void WebKitBrowser::SendMouseWheelEvent(const MouseEvent& mouse, int delta_x, in
 void WebKitBrowser::SendKeyEvent(const KeyEvent& key) {
   if (!view_ || !gtk_widget_get_window(GTK_WIDGET(view_.get())))
     return;
-  guint keyval = KeyvalFromWindowsKeyCode(key.windows_key_code);
+  guint keyval = KeyvalOfNonTextKey(key.windows_key_code);
   if (key.type == KeyEventType::kChar) {
     // Text arrives as characters: the character, else the key code (a Windows
     // character message carries the character there). Control characters
