@@ -21,6 +21,7 @@
 #include "base/string_util.h"
 #include "engine/render/jsc_script.h"
 #include "engine/runtime.h"
+#include "engine/string_conversions.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/message_variant.h"
@@ -30,9 +31,6 @@ namespace engine::render {
 namespace {
 
 using webkit::GObjectPtr;
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
-String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
 
 constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
 // How long the engine's allocator keeps memory that has become free before it

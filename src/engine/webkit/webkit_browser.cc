@@ -6,6 +6,7 @@
 
 #include "base/key_codes.h"
 #include "base/string_util.h"
+#include "engine/string_conversions.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_runtime.h"
@@ -14,9 +15,6 @@
 namespace engine::webkit {
 
 namespace {
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
-String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
 
 // A navigation's request as the handler sees it; a request without a method is a GET.
 RefPtr<Request> ViewRequest(WebKitURIRequest* request) {

@@ -8,14 +8,13 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "engine/page_language.h"
+#include "engine/string_conversions.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
 
 namespace {
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 
 constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
 

@@ -17,6 +17,7 @@
 #include "browser/runtime/browser_handler.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
+#include "engine/string_conversions.h"
 #include "integration/engine_test_env.h"
 
 namespace {
@@ -24,8 +25,8 @@ namespace {
 using comp::BrowserHandler;
 using engine::RefPtr;
 using engine::String;
+using engine::U8;
 
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 
 const std::map<std::string, std::string>& Pages() {
   static const std::map<std::string, std::string> pages = {
