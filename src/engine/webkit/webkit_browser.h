@@ -2,6 +2,10 @@
 // A browser of the browser process: one WebKitWebView, placed in a kit window
 // or, windowless, in a GtkOffscreenWindow whose frames go to the client's
 // RenderHandler. The view's signals become the client's handler callbacks.
+// Its lifecycle and signals are in webkit_browser.cc; the handler objects in
+// webkit_handler_adapters.*, downloads in webkit_downloads.cc, input in
+// webkit_input.*, off-screen painting in webkit_offscreen.cc and the
+// developer tools' window in webkit_devtools.cc.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -132,7 +136,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
   static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);
-  // The developer tools' own top-level window (webkit_devtools.cc).
+  // The developer tools' own top-level window.
   bool OpenDevToolsWindow();
   void CloseDevToolsWindow();
 
