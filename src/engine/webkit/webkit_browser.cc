@@ -1,11 +1,11 @@
 #include "engine/webkit/webkit_browser.h"
 
+#include "engine/runtime.h"
 #include "engine/string_conversions.h"
+#include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_handler_adapters.h"
-#include "engine/webkit/webkit_input.h"
-#include "engine/webkit/webkit_runtime.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
@@ -18,8 +18,6 @@ RefPtr<Request> ViewRequest(WebKitURIRequest* request) {
   const String method = U16(webkit_uri_request_get_http_method(request));
   return Request::Create(url, method.empty() ? String(u"GET") : method);
 }
-
-WebKitRuntime* Runtime() { return WebKitRuntime::Get(); }
 
 }  // namespace
 
@@ -52,10 +50,12 @@ void UIFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> messag
 
 // ---- browser ---------------------------------------------------------------------
 
-WebKitBrowser::WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info)
+WebKitBrowser::WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info,
+                             BrowserEnvironment environment)
     : view_(GObjectPtr<WebKitWebView>::Sink(view)),
       client_(std::move(client)),
       window_info_(window_info),
+      environment_(std::move(environment)),
       windowless_(window_info.windowless_rendering_enabled) {}
 
 WebKitBrowser::~WebKitBrowser() = default;
@@ -64,7 +64,7 @@ void WebKitBrowser::Start(const String& url) {
   WebKitWebView* view = view_.get();
   page_id_ = webkit_web_view_get_page_id(view);
   main_frame_ = std::make_shared<UIFrame>(weak_from_this(), true, 0, String());
-  ApplyPreferences();
+  ApplyPreferences(environment_.plugins_enabled);
 
   if (windowless_) {
     offscreen_window_ = gtk_offscreen_window_new();
@@ -90,13 +90,13 @@ void WebKitBrowser::Start(const String& url) {
     gtk_widget_show(GTK_WIDGET(view));
   }
   ConnectSignals();
-  Runtime()->AddBrowser(shared_from_this());
+  environment_.registry->Add(page_id_, shared_from_this());
   if (!url.empty())
     LoadURLInView(url);
 
   // The client hears of the browser from a task, as of any engine creation.
   std::weak_ptr<WebKitBrowser> weak = weak_from_this();
-  Runtime()->PostTask(ThreadId::kUI, [weak] {
+  PostTask(ThreadId::kUI, [weak] {
     auto self = weak.lock();
     if (!self || self->closed_)
       return;
@@ -105,11 +105,12 @@ void WebKitBrowser::Start(const String& url) {
   });
 }
 
-void WebKitBrowser::ApplyPreferences() {
+void WebKitBrowser::ApplyPreferences(bool plugins_enabled) {
+  environment_.plugins_enabled = plugins_enabled;
   if (!view_)
     return;
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
-  const EngineOptions& options = Runtime()->options();
+  const EngineOptions& options = *environment_.options;
   webkit_settings_set_enable_webgl(settings, options.enable_webgl);
   ApplyTuning(settings);
   // Window requests must reach the popup policy, with or without a gesture.
@@ -118,9 +119,9 @@ void WebKitBrowser::ApplyPreferences() {
   // Console messages are swallowed, never written to the process output.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   // The SWF runtime seam: whether plug-in content may run, and where from.
-  const bool flash = options.plugins_allowed && Runtime()->plugins_enabled();
+  const bool flash = options.plugins_allowed && plugins_enabled;
   g_object_set_data(G_OBJECT(view_.get()), "engine-plugins-allowed", GINT_TO_POINTER(flash ? 1 : 0));
-  Runtime()->flash().ApplyToView(view_.get(), flash);
+  environment_.flash->ApplyToView(view_.get(), flash);
 }
 
 void WebKitBrowser::ConnectSignals() {
@@ -173,7 +174,7 @@ void WebKitBrowser::Destroy() {
     gtk_widget_destroy(GTK_WIDGET(view_.get()));
   }
   view_.reset();
-  Runtime()->RemoveBrowser(page_id_);
+  environment_.registry->Remove(page_id_);
   if (life_span)
     life_span->OnBeforeClose(self);
 }
@@ -222,7 +223,7 @@ void WebKitBrowser::StopLoad() {
     webkit_web_view_stop_loading(view_.get());
 }
 
-RefPtr<RequestContext> WebKitBrowser::GetRequestContext() { return Runtime()->GetGlobalRequestContext(); }
+RefPtr<RequestContext> WebKitBrowser::GetRequestContext() { return environment_.request_context; }
 
 WindowHandle WebKitBrowser::GetWindowHandle() {
   return (view_ && !windowless_) ? static_cast<WindowHandle>(view_.get()) : nullptr;

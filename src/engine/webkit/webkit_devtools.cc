@@ -7,16 +7,21 @@
 #include <string>
 
 #include "base/string_util.h"
+#include "engine/runtime.h"
 #include "engine/webkit/webkit_browser.h"
-#include "engine/webkit/webkit_runtime.h"
 
 namespace engine::webkit {
 
 // The developer tools as a browser: it has no page of ours, only a window.
 class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<DevToolsBrowser> {
  public:
-  DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window)
-      : inspected_(std::move(inspected)), client_(std::move(client)), window_(window), id_(NextId()) {}
+  DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window,
+                  RefPtr<RequestContext> request_context)
+      : inspected_(std::move(inspected)),
+        client_(std::move(client)),
+        request_context_(std::move(request_context)),
+        window_(window),
+        id_(NextId()) {}
 
   // Browser
   RefPtr<BrowserHost> GetHost() override { return shared_from_this(); }
@@ -36,7 +41,7 @@ class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_s
   // BrowserHost
   RefPtr<Browser> GetBrowser() override { return shared_from_this(); }
   RefPtr<Client> GetClient() override { return client_; }
-  RefPtr<RequestContext> GetRequestContext() override { return WebKitRuntime::Get()->GetGlobalRequestContext(); }
+  RefPtr<RequestContext> GetRequestContext() override { return request_context_; }
   WindowHandle GetWindowHandle() override { return closed_ ? nullptr : window_; }
   bool IsWindowRenderingDisabled() override { return false; }
   void CloseBrowser(bool) override {
@@ -64,7 +69,7 @@ class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_s
 
   void ReportCreated() {
     std::weak_ptr<DevToolsBrowser> weak = weak_from_this();
-    WebKitRuntime::Get()->PostTask(ThreadId::kUI, [weak] {
+    PostTask(ThreadId::kUI, [weak] {
       auto self = weak.lock();
       if (!self || self->closed_ || !self->client_)
         return;
@@ -94,6 +99,7 @@ class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_s
 
   std::weak_ptr<WebKitBrowser> inspected_;
   RefPtr<Client> client_;
+  RefPtr<RequestContext> request_context_;
   GtkWidget* window_;
   int id_;
   bool created_ = false;
@@ -136,7 +142,8 @@ bool WebKitBrowser::OpenDevToolsWindow() {
   gtk_container_add(GTK_CONTAINER(devtools_window_), inspector_view);
   g_signal_connect(devtools_window_, "delete-event", G_CALLBACK(OnDevToolsDelete), inspector);
   gtk_widget_show_all(devtools_window_);
-  devtools_browser_ = std::make_shared<DevToolsBrowser>(weak_from_this(), devtools_client_, devtools_window_);
+  devtools_browser_ = std::make_shared<DevToolsBrowser>(weak_from_this(), devtools_client_, devtools_window_,
+                                                        environment_.request_context);
   devtools_browser_->ReportCreated();
   return true;
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/string_conversions.h"
-#include "engine/webkit/webkit_browser.h"
 
 namespace engine::webkit {
 
@@ -12,7 +11,7 @@ namespace {
 
 // A context-menu command, kept on its action.
 struct MenuCommand {
-  std::weak_ptr<WebKitBrowser> browser;
+  std::weak_ptr<Browser> browser;
   RefPtr<ContextMenuParams> params;
   int command_id;
 };
@@ -73,10 +72,12 @@ bool ViewMenuModel::AddItem(int command_id, const String& label) {
   g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer) {
                      auto* cmd = static_cast<MenuCommand*>(g_object_get_data(G_OBJECT(a), "engine-command"));
                      auto browser = cmd ? cmd->browser.lock() : nullptr;
-                     if (!browser || browser->closed())
+                     // A closed browser's main frame is no longer valid.
+                     auto frame = browser ? browser->GetMainFrame() : nullptr;
+                     if (!frame || !frame->IsValid())
                        return;
-                     if (auto* handler = browser->GetClient()->GetContextMenuHandler())
-                       handler->OnContextMenuCommand(browser, browser->GetMainFrame(), cmd->params,
+                     if (auto* handler = browser->GetHost()->GetClient()->GetContextMenuHandler())
+                       handler->OnContextMenuCommand(browser, frame, cmd->params,
                                                      cmd->command_id, 0);
                    }),
                    nullptr);

@@ -14,8 +14,6 @@
 
 namespace engine::webkit {
 
-class WebKitBrowser;
-
 // Answers a script dialog. While the signal runs the answer is set in place;
 // once the handler has taken the dialog over (Adopt), answering closes it,
 // and a dialog never answered is dismissed.
@@ -59,7 +57,7 @@ class HitTestParams : public ContextMenuParams {
 // ContextMenuHandler when chosen.
 class ViewMenuModel : public MenuModel {
  public:
-  ViewMenuModel(WebKitContextMenu* menu, std::weak_ptr<WebKitBrowser> browser, RefPtr<ContextMenuParams> params)
+  ViewMenuModel(WebKitContextMenu* menu, std::weak_ptr<Browser> browser, RefPtr<ContextMenuParams> params)
       : menu_(menu), browser_(std::move(browser)), params_(std::move(params)) {}
   size_t GetCount() const override { return menu_ ? webkit_context_menu_get_n_items(menu_) : 0; }
   bool Clear() override {
@@ -86,7 +84,7 @@ class ViewMenuModel : public MenuModel {
 
  private:
   WebKitContextMenu* menu_;
-  std::weak_ptr<WebKitBrowser> browser_;
+  std::weak_ptr<Browser> browser_;
   RefPtr<ContextMenuParams> params_;
 };
 

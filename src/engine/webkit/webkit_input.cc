@@ -1,4 +1,6 @@
-#include "engine/webkit/webkit_input.h"
+// Input for a view: key events as the client's handlers see them, and the
+// Send*Event functions that hand the forwarded input of an off-screen view
+// to it as GDK events.
 
 #include "base/key_codes.h"
 #include "engine/webkit/webkit_browser.h"
@@ -49,7 +51,7 @@ guint KeyvalOfNonTextKey(int windows_key_code) {
 
 }  // namespace
 
-KeyEvent ToKeyEvent(const GdkEventKey* event) {
+KeyEvent WebKitBrowser::ToKeyEvent(const GdkEventKey* event) {
   KeyEvent key;
   key.type = event->type == GDK_KEY_RELEASE ? KeyEventType::kKeyUp : KeyEventType::kRawKeyDown;
   key.modifiers = FromGdkModifiers(event->state);
