@@ -20,6 +20,7 @@
 
 #include "base/string_util.h"
 #include "engine/render/jsc_script.h"
+#include "engine/null_browser.h"
 #include "engine/runtime.h"
 #include "engine/string_conversions.h"
 #include "engine/webkit/engine_messages.h"
@@ -125,12 +126,12 @@ class RenderFrame : public Frame {
   uint64_t page_id_;
 };
 
-class RenderBrowser : public Browser, public std::enable_shared_from_this<RenderBrowser> {
+// A page of this process; its host and history are the browser process's.
+class RenderBrowser : public NullBrowser {
  public:
   explicit RenderBrowser(WebKitWebPage* page) : page_(page), page_id_(webkit_web_page_get_id(page)) {}
   RefPtr<BrowserHost> GetHost() override { return nullptr; }
   int GetIdentifier() const override { return static_cast<int>(page_id_); }
-  bool IsSame(const RefPtr<Browser>& that) const override { return that && that.get() == this; }
   RefPtr<Frame> GetMainFrame() override {
     if (!page_)
       return nullptr;
@@ -146,15 +147,6 @@ class RenderBrowser : public Browser, public std::enable_shared_from_this<Render
       ids.push_back(id);
     return ids;
   }
-  // History and loading belong to the browser process.
-  bool CanGoBack() const override { return false; }
-  bool CanGoForward() const override { return false; }
-  void GoBack() override {}
-  void GoForward() override {}
-  bool IsLoading() const override { return false; }
-  void Reload() override {}
-  void StopLoad() override {}
-
   RefPtr<RenderFrame> FrameFor(WebKitFrame* frame) {
     if (!frame)
       return nullptr;

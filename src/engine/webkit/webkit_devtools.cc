@@ -7,13 +7,14 @@
 #include <string>
 
 #include "base/string_util.h"
+#include "engine/null_browser.h"
 #include "engine/runtime.h"
 #include "engine/webkit/webkit_browser.h"
 
 namespace engine::webkit {
 
 // The developer tools as a browser: it has no page of ours, only a window.
-class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<DevToolsBrowser> {
+class DevToolsBrowser : public NullBrowser {
  public:
   DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window,
                   RefPtr<RequestContext> request_context)
@@ -24,53 +25,25 @@ class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_s
         id_(NextId()) {}
 
   // Browser
-  RefPtr<BrowserHost> GetHost() override { return shared_from_this(); }
   int GetIdentifier() const override { return id_; }
-  bool IsSame(const RefPtr<Browser>& that) const override { return that.get() == this; }
-  RefPtr<Frame> GetMainFrame() override { return nullptr; }
-  RefPtr<Frame> GetFrame(int64_t) override { return nullptr; }
-  std::vector<int64_t> GetFrameIdentifiers() override { return {}; }
-  bool CanGoBack() const override { return false; }
-  bool CanGoForward() const override { return false; }
-  void GoBack() override {}
-  void GoForward() override {}
-  bool IsLoading() const override { return false; }
-  void Reload() override {}
-  void StopLoad() override {}
 
   // BrowserHost
-  RefPtr<Browser> GetBrowser() override { return shared_from_this(); }
   RefPtr<Client> GetClient() override { return client_; }
   RefPtr<RequestContext> GetRequestContext() override { return request_context_; }
   WindowHandle GetWindowHandle() override { return closed_ ? nullptr : window_; }
-  bool IsWindowRenderingDisabled() override { return false; }
   void CloseBrowser(bool) override {
     if (auto inspected = inspected_.lock())
       inspected->CloseDevTools();
   }
-  void SetAudioMuted(bool) override {}
-  bool IsAudioMuted() override { return false; }
   void SetFocus(bool focus) override {
     if (focus && !closed_ && window_)
       gtk_window_present(GTK_WINDOW(window_));
   }
-  void WasHidden(bool) override {}
-  void WasResized() override {}
-  void Invalidate(PaintElementType) override {}
-  void ShowDevTools(const WindowInfo&, RefPtr<Client>, const BrowserSettings&, const Point&) override {}
-  void CloseDevTools() override {}
-  bool HasDevTools() override { return false; }
-  void SendKeyEvent(const KeyEvent&) override {}
-  void SendMouseClickEvent(const MouseEvent&, MouseButtonType, bool, int) override {}
-  void SendMouseMoveEvent(const MouseEvent&, bool) override {}
-  void SendMouseWheelEvent(const MouseEvent&, int, int) override {}
-  void SendFocusEvent(bool) override {}
-  void SendCaptureLostEvent() override {}
 
   void ReportCreated() {
-    std::weak_ptr<DevToolsBrowser> weak = weak_from_this();
+    std::weak_ptr<NullBrowser> weak = weak_from_this();
     PostTask(ThreadId::kUI, [weak] {
-      auto self = weak.lock();
+      auto self = std::static_pointer_cast<DevToolsBrowser>(weak.lock());
       if (!self || self->closed_ || !self->client_)
         return;
       self->created_ = true;
