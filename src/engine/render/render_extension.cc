@@ -4,14 +4,11 @@
 // extension's start, pages as browsers, script contexts, focus changes and
 // the browser process's messages.
 //
-// Focus is watched from an isolated script world, so page script can neither
-// see nor call the native function that reports it.
+// Focus is watched from an isolated script world (focus_watcher.cc); the
+// allocator settings for bridge traffic are in allocator_tuning.cc.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
-
-#include <dlfcn.h>
-#include <malloc.h>
 
 #include <map>
 #include <memory>
@@ -21,6 +18,8 @@
 #include "base/string_util.h"
 #include "engine/render/jsc_script.h"
 #include "engine/null_browser.h"
+#include "engine/render/allocator_tuning.h"
+#include "engine/render/focus_watcher.h"
 #include "engine/runtime.h"
 #include "engine/string_conversions.h"
 #include "engine/webkit/engine_messages.h"
@@ -32,11 +31,6 @@ namespace engine::render {
 namespace {
 
 using webkit::GObjectPtr;
-
-constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
-// How long the engine's allocator keeps memory that has become free before it
-// gives it back to the system, in nanoseconds.
-constexpr uint64_t kKeptFreeMemoryNs = 10ull * 1000 * 1000 * 1000;
 
 // WebKitGTK 2.48 deprecated the page's main-frame accessor without a
 // replacement in this API generation; it is used only through here.
@@ -55,36 +49,6 @@ JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   return webkit_frame_get_javascript_global_context(frame);
 #pragma GCC diagnostic pop
-}
-
-// WebKit's allocator (libpas) gives memory back to the system from a
-// scavenger that wakes every 100 ms: it returns the pages that have become
-// empty since it last looked, and memory that has stayed free for 300 ms.
-// Script strings and objects of a page's bridge traffic are freed and made
-// again many times a second, so each wake returns pages that are needed again
-// at once, and every one is faulted in anew (about 140 faults a second on the
-// page's thread at steady traffic; on virtual machines a fault costs as much
-// as copying the page many times). Waking every 10 s and keeping free memory
-// for 10 s, memory that keeps being reused stays in place (7 faults a
-// second), and memory a page no longer uses still goes back within about
-// 20 s. This starts with a page's first bridge message, so that start-up's
-// freed memory goes back as before.
-// The settings are the allocator's own variables, not a published interface:
-// they are looked up at run time and changed only when they hold a plausible
-// value of the same unit.
-void KeepFreeEngineMemoryLonger() {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  auto* max_epoch_delta = static_cast<uint64_t*>(dlsym(RTLD_DEFAULT, "pas_scavenger_max_epoch_delta"));
-  constexpr uint64_t kMillisecondNs = 1000 * 1000;
-  if (max_epoch_delta && *max_epoch_delta >= kMillisecondNs && *max_epoch_delta < kKeptFreeMemoryNs)
-    *max_epoch_delta = kKeptFreeMemoryNs;
-  auto* period_ms = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds"));
-  constexpr double kScavengerPeriodMs = kKeptFreeMemoryNs / kMillisecondNs;
-  if (period_ms && *period_ms >= 1 && *period_ms < kScavengerPeriodMs)
-    *period_ms = kScavengerPeriodMs;
 }
 
 class RenderBrowser;
@@ -250,17 +214,6 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
   webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
 }
 
-class FocusedNode : public DOMNode {
- public:
-  FocusedNode(bool editable, String tag) : editable_(editable), tag_(std::move(tag)) {}
-  bool IsEditable() const override { return editable_; }
-  String GetElementTagName() const override { return tag_; }
-
- private:
-  bool editable_;
-  String tag_;
-};
-
 class RenderRuntime : public Runtime {
  public:
   int ExecuteProcess(const MainArgs&, RefPtr<App>) override { return -1; }
@@ -305,64 +258,13 @@ RefPtr<App>& TheApp() {
 
 RenderProcessHandler* Handler() { return TheApp() ? TheApp()->GetRenderProcessHandler() : nullptr; }
 
-WebKitScriptWorld* FocusWorld() {
-  static WebKitScriptWorld* world = webkit_script_world_new();
-  return world;
-}
-
-struct FocusTarget {
-  uint64_t page_id;
-  int64_t frame_id;
-};
-
-void OnFocusChanged(gboolean editable, gboolean has_node, const char* tag, gpointer data) {
-  auto* target = static_cast<FocusTarget*>(data);
-  auto browser = FindBrowser(target->page_id);
+// The focus watcher's report: the page's process application hears of it.
+void ReportFocus(uint64_t page_id, int64_t frame_id, RefPtr<DOMNode> node) {
+  auto browser = FindBrowser(page_id);
   RenderProcessHandler* handler = Handler();
   if (!browser || !handler)
     return;
-  RefPtr<DOMNode> node = has_node ? std::make_shared<FocusedNode>(editable, U16(tag)) : nullptr;
-  handler->OnFocusedNodeChanged(browser, browser->GetFrame(target->frame_id), node);
-}
-
-constexpr char kFocusWatcher[] = R"JS(
-(function(report) {
-  var textTypes = ['text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date',
-                   'datetime-local', 'month', 'time', 'week'];
-  function editable(el) {
-    if (!el || el.nodeType !== 1) return false;
-    if (el.isContentEditable) return true;
-    var tag = el.tagName;
-    if (tag === 'TEXTAREA') return !el.disabled && !el.readOnly;
-    if (tag === 'INPUT')
-      return textTypes.indexOf((el.type || 'text').toLowerCase()) >= 0 && !el.disabled && !el.readOnly;
-    return false;
-  }
-  window.addEventListener('focusin', function(e) {
-    report(editable(e.target), true, String(e.target && e.target.tagName || ''));
-  }, true);
-  window.addEventListener('focusout', function(e) {
-    if (!e.relatedTarget) report(false, false, '');
-  }, true);
-})
-)JS";
-
-void InstallFocusWatcher(WebKitFrame* frame, uint64_t page_id) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, FocusWorld());
-  auto* target = new FocusTarget{page_id, static_cast<int64_t>(webkit_frame_get_id(frame))};
-  JSCValue* report = jsc_value_new_function(
-      context, nullptr, G_CALLBACK(OnFocusChanged), target, [](gpointer data) { delete static_cast<FocusTarget*>(data); },
-      G_TYPE_NONE, 3, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  JSCValue* installer = jsc_context_evaluate(context, kFocusWatcher, -1);
-  if (installer && jsc_value_is_function(installer)) {
-    JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-    if (result)
-      g_object_unref(result);
-  }
-  if (installer)
-    g_object_unref(installer);
-  g_object_unref(report);
-  g_object_unref(context);
+  handler->OnFocusedNodeChanged(browser, browser->GetFrame(frame_id), std::move(node));
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -371,7 +273,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (!browser)
     return;
   if (world == FocusWorld()) {
-    InstallFocusWatcher(frame, browser->page_id());
+    InstallFocusWatcher(frame, browser->page_id(), ReportFocus);
     return;
   }
   if (world != webkit_script_world_get_default())
@@ -466,11 +368,7 @@ RenderRuntime* TheRuntime() {
 }
 
 void InitializeExtension(WebKitWebExtension* extension) {
-  // Bridge messages of up to a few MiB come and go many times a second: keep
-  // their memory in the heap instead of mapping and trimming it each time
-  // (page faults and TLB flushes cost more than the copies themselves).
-  mallopt(M_MMAP_THRESHOLD, kKeptHeapBytes);
-  mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+  KeepBridgeMessagesInHeap();
   SetRuntime(TheRuntime());
   InstallScriptEngine(FindContext);
   TheApp() = CreateRenderProcessApp();
