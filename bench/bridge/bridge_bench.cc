@@ -39,6 +39,7 @@
 #include "browser/controls/cef_native_control.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/webkit_browser.h"
 #include "ui/window.h"
 
@@ -72,10 +73,10 @@ class HostWindow : public ui::Window {
 // it to the native function.
 class TimedControl : public comp::CefNativeControl {
  public:
-  bool OnCallCppFunctionUTF8(const engine::String& name, std::string params, int id,
-                             engine::RefPtr<engine::Browser> browser) override {
+  bool OnCallCppFunction(const engine::String& name, std::string params, int id,
+                         engine::RefPtr<engine::Browser> browser) override {
     received = g_get_monotonic_time();
-    return comp::CefNativeControl::OnCallCppFunctionUTF8(name, std::move(params), id, browser);
+    return comp::CefNativeControl::OnCallCppFunction(name, std::move(params), id, browser);
   }
   gint64 received = 0;
 };
@@ -223,7 +224,7 @@ void SendRaw(RawEcho* echo) {
   echo->arrivals.push_back(g_get_monotonic_time());
   if (echo->left-- <= 0)
     return;
-  webkit_web_view_send_message_to_page(echo->view, webkit_user_message_new("engine.echo", echo->parameters), nullptr,
+  webkit_web_view_send_message_to_page(echo->view, webkit_user_message_new(engine::webkit::kEchoMessage, echo->parameters), nullptr,
                                        OnRawReply, echo);
 }
 

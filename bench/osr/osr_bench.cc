@@ -35,6 +35,7 @@
 #include "base/thread_manager.h"
 #include "browser/controls/cef_control.h"
 #include "browser/runtime/cef_manager.h"
+#include "engine/null_browser.h"
 #include "engine/paint_frame.h"
 #include "engine/runtime.h"
 #include "skin/global_manager.h"
@@ -95,45 +96,11 @@ class QuietRuntime : public engine::Runtime {
   void SetWindowCursor(engine::WindowHandle, engine::CursorHandle, engine::CursorType) override {}
 };
 
-class QuietBrowser : public engine::Browser,
-                     public engine::BrowserHost,
-                     public std::enable_shared_from_this<QuietBrowser> {
+// The off-screen frames' browser: nothing behind it.
+class QuietBrowser : public engine::NullBrowser {
  public:
-  engine::RefPtr<engine::BrowserHost> GetHost() override { return shared_from_this(); }
   int GetIdentifier() const override { return 1; }
-  bool IsSame(const engine::RefPtr<engine::Browser>& that) const override { return that.get() == this; }
-  engine::RefPtr<engine::Frame> GetMainFrame() override { return nullptr; }
-  engine::RefPtr<engine::Frame> GetFrame(int64_t) override { return nullptr; }
-  std::vector<int64_t> GetFrameIdentifiers() override { return {}; }
-  bool CanGoBack() const override { return false; }
-  bool CanGoForward() const override { return false; }
-  void GoBack() override {}
-  void GoForward() override {}
-  bool IsLoading() const override { return false; }
-  void Reload() override {}
-  void StopLoad() override {}
-  engine::RefPtr<engine::Browser> GetBrowser() override { return shared_from_this(); }
-  engine::RefPtr<engine::Client> GetClient() override { return nullptr; }
-  engine::RefPtr<engine::RequestContext> GetRequestContext() override { return nullptr; }
-  engine::WindowHandle GetWindowHandle() override { return nullptr; }
   bool IsWindowRenderingDisabled() override { return true; }
-  void CloseBrowser(bool) override {}
-  void SetAudioMuted(bool) override {}
-  bool IsAudioMuted() override { return false; }
-  void SetFocus(bool) override {}
-  void WasHidden(bool) override {}
-  void WasResized() override {}
-  void Invalidate(engine::PaintElementType) override {}
-  void ShowDevTools(const engine::WindowInfo&, engine::RefPtr<engine::Client>, const engine::BrowserSettings&,
-                    const engine::Point&) override {}
-  void CloseDevTools() override {}
-  bool HasDevTools() override { return false; }
-  void SendKeyEvent(const engine::KeyEvent&) override {}
-  void SendMouseClickEvent(const engine::MouseEvent&, engine::MouseButtonType, bool, int) override {}
-  void SendMouseMoveEvent(const engine::MouseEvent&, bool) override {}
-  void SendMouseWheelEvent(const engine::MouseEvent&, int, int) override {}
-  void SendFocusEvent(bool) override {}
-  void SendCaptureLostEvent() override {}
 };
 
 base::MessageLoop& Loop() {

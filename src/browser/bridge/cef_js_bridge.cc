@@ -5,6 +5,7 @@
 
 #include "base/string_util.h"
 #include "base/thread_manager.h"
+#include "browser/bridge/bridge_messages.h"
 #include "engine/values.h"
 
 namespace comp {
@@ -36,6 +37,16 @@ RefPtr<V8Value> JsonFunction(const RefPtr<engine::V8Context>& context, const Str
   return function && function->IsFunction() ? function : nullptr;
 }
 
+// The deliver function of the answer being delivered now on this thread (the
+// render thread), null between deliveries. A page usually makes its next call
+// from the callback; that call brings the same script function, which is then
+// kept as this value, already held, rather than as a new hold of its own
+// (each hold and release is a locked call into the script engine).
+RefPtr<V8Value>& DeliveringFunction() {
+  thread_local RefPtr<V8Value> delivering;
+  return delivering;
+}
+
 // Leaves the context on every path out of a scope.
 class ContextScope {
  public:
@@ -57,25 +68,18 @@ class ContextScope {
 
 // ---- render side ----------------------------------------------------------------
 
-bool CefJSBridge::CallNativeFunction(const String& name, const String& params, RefPtr<V8Value> callback) {
-  return CallNativeFunctionUTF8(name, base::UTF16ToUTF8(params), std::move(callback));
-}
-
-bool CefJSBridge::CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<V8Value> callback,
-                                         RefPtr<V8Value> deliver) {
+bool CefJSBridge::CallNativeFunction(const String& name, std::string params, RefPtr<V8Value> callback,
+                                     RefPtr<V8Value> deliver) {
   const int32_t id = next_page_callback_id;
   if (page_callbacks.count(id))
     return false;
   auto context = engine::GetCurrentV8Context();
   if (!context)
     return false;
-  auto message = engine::ProcessMessage::Create(kCallCppFunctionMessage);
-  engine::ListValue* args = message->GetArgumentList();
-  args->SetString(0, name);
-  args->SetStringUTF8(1, std::move(params));
-  args->SetInt(2, id);
-  if (deliver && delivering_ && deliver->IsSame(delivering_))
-    deliver = delivering_;
+  auto message = Encode(CallCppFunctionMessage{name, std::move(params), id});
+  const RefPtr<V8Value>& delivering = DeliveringFunction();
+  if (deliver && delivering && deliver->IsSame(delivering))
+    deliver = delivering;
   page_callbacks[id] = {context, std::move(callback), std::move(deliver)};
   next_page_callback_id = NextId(id);
   SendToBrowser(context, std::move(message));
@@ -95,11 +99,7 @@ bool CefJSBridge::RegisterPageFunction(const String& name, RefPtr<V8Value> funct
   return page_functions.emplace(std::move(key), std::move(function)).second;
 }
 
-bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, const String& result) {
-  return RunPageCallbackUTF8(callback_id, has_error, base::UTF16ToUTF8(result));
-}
-
-bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) {
+bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, std::string_view result) {
   auto it = page_callbacks.find(callback_id);
   if (it == page_callbacks.end())
     return false;
@@ -118,9 +118,9 @@ bool CefJSBridge::RunPageCallbackUTF8(int callback_id, bool has_error, std::stri
     // trip). Other results go in as text, to be parsed.
     const bool plain = base::IsPlainJsonString(result);
     auto text = V8Value::CreateStringUTF8(plain ? result.substr(1, result.size() - 2) : result);
-    RefPtr<V8Value> outer = std::exchange(delivering_, deliver);
+    RefPtr<V8Value> outer = std::exchange(DeliveringFunction(), deliver);
     deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), text, V8Value::CreateBool(plain)});
-    delivering_ = std::move(outer);
+    DeliveringFunction() = std::move(outer);
     return true;
   }
   engine::V8ValueList arguments{V8Value::CreateBool(has_error)};
@@ -161,10 +161,7 @@ bool CefJSBridge::CallPageFunction(const String& name, const String& params, Ref
   if (answer && answer->IsObject() && !answer->IsFunction()) {
     auto text = stringify->ExecuteFunction(nullptr, {answer});
     if (text && text->IsString()) {
-      auto message = engine::ProcessMessage::Create(kExecuteCppCallbackMessage);
-      message->GetArgumentList()->SetString(0, text->GetStringValue());
-      message->GetArgumentList()->SetInt(1, callback_id);
-      SendToBrowser(context, std::move(message));
+      SendToBrowser(context, Encode(ExecuteCppCallbackMessage{text->GetStringValue(), callback_id}));
     }
   }
   return true;
@@ -216,38 +213,21 @@ bool CefJSBridge::RegisterNativeFunction(const String& name, NativeFunction func
   return native_functions.emplace(std::move(key), std::move(function)).second;
 }
 
-bool CefJSBridge::RunNativeFunction(const String& name, const String& params, int callback_id,
+bool CefJSBridge::RunNativeFunction(const String& name, std::string params, int callback_id,
                                     RefPtr<engine::Browser> browser) {
-  return RunNativeFunctionUTF8(name, base::UTF16ToUTF8(params), callback_id, std::move(browser));
-}
-
-bool CefJSBridge::RunNativeFunctionUTF8(const String& name, std::string params, int callback_id,
-                                        RefPtr<engine::Browser> browser) {
-  auto message = engine::ProcessMessage::Create(kExecuteJsCallbackMessage);
   auto it = browser ? native_functions.find(std::make_pair(name, static_cast<int64_t>(browser->GetIdentifier())))
                     : native_functions.end();
   if (it == native_functions.end())
     it = native_functions.find(std::make_pair(name, kGlobalBrowser));
   if (it == native_functions.end() || !it->second) {
-    engine::ListValue* args = message->GetArgumentList();
-    args->SetInt(0, callback_id);
-    args->SetBool(1, true);
-    args->SetString(2, kFunctionNotExist);
-    SendToRenderer(browser, std::move(message));
+    SendToRenderer(browser, Encode(ExecuteJsCallbackMessage{callback_id, true, base::UTF16ToUTF8(kFunctionNotExist)}));
     return false;
   }
   NativeFunction function = it->second;
-  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = std::move(params), callback_id, browser,
-                                                  message] {
-    ReplyCallback reply = [message, callback_id, browser](bool has_error, const std::string& result) {
+  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = std::move(params), callback_id, browser] {
+    ReplyCallback reply = [callback_id, browser](bool has_error, const std::string& result) {
       // Each answer is a message of its own; the page keeps only the first.
-      auto answer = message->Copy();
-      engine::ListValue* args = answer->GetArgumentList();
-      args->SetInt(0, callback_id);
-      args->SetBool(1, has_error);
-      // Travels as UTF-8; text that is not UTF-8 is kept as UTF8ToUTF16 reads it.
-      args->SetStringUTF8(2, result);
-      SendToRenderer(browser, std::move(answer));
+      SendToRenderer(browser, Encode(ExecuteJsCallbackMessage{callback_id, has_error, result}));
     };
     function(utf8, std::move(reply));
   });
@@ -276,13 +256,7 @@ bool CefJSBridge::CallJsFunction(const String& name, const String& params, Nativ
     id = NextId(id);
   next_native_callback_id = NextId(id);
   native_callbacks[id] = std::move(callback);
-  auto message = engine::ProcessMessage::Create(kCallJsFunctionMessage);
-  engine::ListValue* args = message->GetArgumentList();
-  args->SetString(0, name);
-  args->SetString(1, params);
-  args->SetInt(2, id);
-  args->SetInt(3, frame_id < 0 ? -1 : frame_id);
-  SendToRenderer(browser, std::move(message));
+  SendToRenderer(browser, Encode(CallJsFunctionMessage{name, params, id, frame_id}));
   return true;
 }
 

@@ -16,11 +16,7 @@
 //       [](const std::string& params, comp::ReplyCallback reply) { reply(false, "{}"); },
 //       nullptr /* global */, false);
 //
-// Messages (name: arguments):
-//   "CallCppFunction"    render -> browser: name, JSON parameters, page-callback id
-//   "ExecuteJsCallback"  browser -> render: page-callback id, has error, JSON result
-//   "CallJsFunction"     browser -> render: name, JSON parameters, native-callback id, frame id (< 0: main)
-//   "ExecuteCppCallback" render -> browser: JSON result, native-callback id
+// The messages between the two halves are in bridge_messages.h.
 
 #include <cstdint>
 #include <functional>
@@ -42,10 +38,6 @@ using NativeFunction = std::function<void(const std::string& params, ReplyCallba
 // Receives a page function's answer (JSON text, UTF-8).
 using NativeCallback = std::function<void(const std::string& result)>;
 
-inline constexpr char16_t kCallCppFunctionMessage[] = u"CallCppFunction";
-inline constexpr char16_t kExecuteJsCallbackMessage[] = u"ExecuteJsCallback";
-inline constexpr char16_t kCallJsFunctionMessage[] = u"CallJsFunction";
-inline constexpr char16_t kExecuteCppCallbackMessage[] = u"ExecuteCppCallback";
 // The answer to a call of a function nobody registered (has error true).
 inline constexpr char16_t kFunctionNotExist[] = u"{\"message\":\"Function does not exist.\"}";
 
@@ -64,19 +56,16 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // ---- Render side (render thread) ----------------------------------------------
   // Sends "CallCppFunction" with the next page-callback identifier and keeps
   // the current context and callback under it. False when that identifier is
-  // still pending (or there is no current context).
-  bool CallNativeFunction(const String& name, const String& params, RefPtr<engine::V8Value> callback);
-  // The same with the parameters as UTF-8 (as the page's script gives them).
-  // deliver, when given, is a script function (callback, has_error, result
-  // text) that parses the result and runs the callback as RunPageCallback
-  // would, in one call.
-  bool CallNativeFunctionUTF8(const String& name, std::string params, RefPtr<engine::V8Value> callback,
-                              RefPtr<engine::V8Value> deliver = nullptr);
+  // still pending (or there is no current context). The parameters are UTF-8,
+  // as the page's script gives them. deliver, when given, is a script
+  // function (callback, has_error, result text) that parses the result and
+  // runs the callback as RunPageCallback would, in one call.
+  bool CallNativeFunction(const String& name, std::string params, RefPtr<engine::V8Value> callback,
+                          RefPtr<engine::V8Value> deliver = nullptr);
   // Keeps function under (name, the current context's frame). Without
   // replace, false when that key is taken (the first function stays).
   bool RegisterPageFunction(const String& name, RefPtr<engine::V8Value> function, bool replace);
-  bool RunPageCallback(int callback_id, bool has_error, const String& result) override;
-  bool RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) override;
+  bool RunPageCallback(int callback_id, bool has_error, std::string_view result) override;
   bool CallPageFunction(const String& name, const String& params, RefPtr<engine::Frame> frame,
                         int callback_id) override;
   void DropPageCallbacksOfFrame(RefPtr<engine::Frame> frame) override;
@@ -86,14 +75,11 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // browser null: global. Without replace, false when the key is taken.
   bool RegisterNativeFunction(const String& name, NativeFunction function, RefPtr<engine::Browser> browser,
                               bool replace);
-  // A page called name: runs the function registered for browser, else the
-  // global one, on the UI thread; answers "Function does not exist." (and
-  // returns false) when there is none.
-  bool RunNativeFunction(const String& name, const String& params, int callback_id,
-                         RefPtr<engine::Browser> browser);
-  // The same with the parameters as UTF-8 (as they come from the page).
-  bool RunNativeFunctionUTF8(const String& name, std::string params, int callback_id,
-                             RefPtr<engine::Browser> browser);
+  // A page called name with the parameters as UTF-8 (as they come from the
+  // page): runs the function registered for browser, else the global one, on
+  // the UI thread; answers "Function does not exist." (and returns false)
+  // when there is none.
+  bool RunNativeFunction(const String& name, std::string params, int callback_id, RefPtr<engine::Browser> browser);
   // A page function answered m: its native callback runs on the UI thread and
   // m is forgotten. Always false, as callers of the protocol expect.
   bool RunNativeCallback(int callback_id, const String& result);
@@ -126,12 +112,6 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
     RefPtr<engine::V8Value> deliver;  // may be null
   };
   std::map<int32_t, PageCallback> page_callbacks;
-  // The deliver function of the answer being delivered now. A page usually
-  // makes its next call from the callback; that call brings the same script
-  // function, which is then kept as this value, already held, rather than
-  // as a new hold of its own (each hold and release is a locked call into
-  // the script engine).
-  RefPtr<engine::V8Value> delivering_;
   std::map<int32_t, NativeCallback> native_callbacks;
   std::map<std::pair<String, int64_t>, RefPtr<engine::V8Value>> page_functions;
   std::map<std::pair<String, int64_t>, NativeFunction> native_functions;

@@ -106,7 +106,7 @@ bool CefJSHandler::Execute(const engine::String& name, engine::RefPtr<engine::V8
                          : as_json     ? params_value->GetStringValueAsJsonUTF8()
                                        : params_value->GetStringValueUTF8();
     const engine::String function_name = arguments[0]->GetStringValue();
-    if (!bridge || !bridge->CallNativeFunctionUTF8(function_name, std::move(params), callback, deliver)) {
+    if (!bridge || !bridge->CallNativeFunction(function_name, std::move(params), callback, deliver)) {
       exception = u"Failed to call function " + function_name + u".";
       return false;
     }

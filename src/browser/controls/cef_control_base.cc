@@ -222,17 +222,12 @@ bool CefControlBase::OnFileDialog(RefPtr<engine::Browser>, engine::FileDialogMod
              : false;
 }
 
-bool CefControlBase::OnCallCppFunction(const String& function_name, const String& params, int callback_id,
+bool CefControlBase::OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                                        RefPtr<engine::Browser> browser) {
-  return OnCallCppFunctionUTF8(function_name, base::UTF16ToUTF8(params), callback_id, browser);
-}
-
-bool CefControlBase::OnCallCppFunctionUTF8(const String& function_name, std::string params, int callback_id,
-                                           RefPtr<engine::Browser> browser) {
   if (!js_bridge)
     return false;
   native_call_thread = base::ThreadManager::QueryThreadId();
-  return js_bridge->RunNativeFunctionUTF8(function_name, std::move(params), callback_id, browser);
+  return js_bridge->RunNativeFunction(function_name, std::move(params), callback_id, browser);
 }
 
 bool CefControlBase::OnExecuteCppCallback(int callback_id, const String& result) {

@@ -181,10 +181,8 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   bool OnFileDialog(RefPtr<engine::Browser> browser, engine::FileDialogMode mode, const String& title,
                     const String& default_file_path, const std::vector<String>& accept_filters,
                     int selected_accept_filter, RefPtr<engine::FileDialogCallback> callback) override;
-  bool OnCallCppFunction(const String& function_name, const String& params, int callback_id,
+  bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                          RefPtr<engine::Browser> browser) override;
-  bool OnCallCppFunctionUTF8(const String& function_name, std::string params, int callback_id,
-                             RefPtr<engine::Browser> browser) override;
   bool OnExecuteCppCallback(int callback_id, const String& result) override;
 
  protected:

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "base/thread_manager.h"
+#include "browser/bridge/bridge_messages.h"
 #include "browser/runtime/cef_manager.h"
+#include "browser/runtime/focus_message.h"
 #include "engine/runtime.h"
 
 namespace comp {
@@ -53,29 +55,19 @@ bool BrowserHandler::OnProcessMessageReceived(RefPtr<engine::Browser> browser, R
   // anything else is left unhandled and reaches nobody.
   if (!message || source_process != engine::ProcessId::kRenderer)
     return false;
-  engine::ListValue* args = message->GetArgumentList();
-  const String& name = message->GetName();
-  using engine::ValueType;
-  if (name == u"FocusedNodeChanged") {
-    if (args->GetType(0) != ValueType::kBool)
-      return false;
-    focus_on_editable = args->GetBool(0);
+  if (auto editable = DecodeFocusedNodeChanged(*message)) {
+    focus_on_editable = *editable;
     return true;
   }
-  if (name == u"CallCppFunction") {
-    if (args->GetType(0) != ValueType::kString || args->GetType(1) != ValueType::kString ||
-        args->GetType(2) != ValueType::kInt)
-      return false;
+  if (auto call = DecodeCallCppFunction(*message)) {
+    // The parameters (up to megabytes) move on: the message ends here.
     if (delegate)
-      // The parameters (up to megabytes) move on: the message ends here.
-      delegate->OnCallCppFunctionUTF8(args->GetString(0), args->TakeStringUTF8(1), args->GetInt(2), browser);
+      delegate->OnCallCppFunction(call->name, std::move(call->params), call->callback_id, browser);
     return true;
   }
-  if (name == u"ExecuteCppCallback") {
-    if (args->GetType(0) != ValueType::kString || args->GetType(1) != ValueType::kInt)
-      return false;
+  if (auto answer = DecodeExecuteCppCallback(*message)) {
     if (delegate)
-      delegate->OnExecuteCppCallback(args->GetInt(1), args->GetString(0));
+      delegate->OnExecuteCppCallback(answer->callback_id, answer->result);
     return true;
   }
   return false;

@@ -113,14 +113,9 @@ class BrowserHandler : public base::SupportWeakCallback,
     virtual bool OnFileDialog(RefPtr<engine::Browser> browser, engine::FileDialogMode mode, const String& title,
                               const String& default_file_path, const std::vector<String>& accept_filters,
                               int selected_accept_filter, RefPtr<engine::FileDialogCallback> callback) = 0;
-    virtual bool OnCallCppFunction(const String& function_name, const String& params, int callback_id,
+    // The parameters are the UTF-8 they travel in.
+    virtual bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                                    RefPtr<engine::Browser> browser) = 0;
-    // The same call with the parameters as the UTF-8 they travel in (what
-    // the handler calls); by default converted for OnCallCppFunction.
-    virtual bool OnCallCppFunctionUTF8(const String& function_name, std::string params, int callback_id,
-                                       RefPtr<engine::Browser> browser) {
-      return OnCallCppFunction(function_name, base::UTF8ToUTF16(params), callback_id, browser);
-    }
     virtual bool OnExecuteCppCallback(int callback_id, const String& result) = 0;
   };
 

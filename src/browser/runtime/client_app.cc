@@ -1,6 +1,8 @@
 #include "browser/runtime/client_app.h"
 
+#include "browser/bridge/bridge_messages.h"
 #include "browser/runtime/cef_manager.h"
+#include "browser/runtime/focus_message.h"
 #include "engine/browser.h"
 #include "engine/runtime.h"
 
@@ -85,8 +87,7 @@ void ClientApp::OnFocusedNodeChanged(engine::RefPtr<engine::Browser> browser, en
   last_focus_editable = editable;
   if (!browser)
     return;
-  auto message = engine::ProcessMessage::Create(u"FocusedNodeChanged");
-  message->GetArgumentList()->SetBool(0, editable);
+  auto message = EncodeFocusedNodeChanged(editable);
   // Always through the main frame, whichever frame holds the focus.
   if (auto main_frame = browser->GetMainFrame())
     main_frame->SendProcessMessage(engine::ProcessId::kBrowser, message);
@@ -99,24 +100,16 @@ bool ClientApp::OnProcessMessageReceived(engine::RefPtr<engine::Browser> browser
   // with the argument types of the protocol; anything else is ignored.
   if (!message || !browser || source_process != engine::ProcessId::kBrowser)
     return false;
-  const engine::ListValue* args = message->GetArgumentList();
-  const engine::String& name = message->GetName();
-  if (name == u"ExecuteJsCallback") {
-    if (render_bridge && args->GetType(0) == engine::ValueType::kInt &&
-        args->GetType(1) == engine::ValueType::kBool && args->GetType(2) == engine::ValueType::kString) {
-      std::string storage;
-      render_bridge->RunPageCallbackUTF8(args->GetInt(0), args->GetBool(1), args->GetStringUTF8View(2, &storage));
-    }
-  } else if (name == u"CallJsFunction") {
-    if (render_bridge && args->GetType(0) == engine::ValueType::kString &&
-        args->GetType(1) == engine::ValueType::kString && args->GetType(2) == engine::ValueType::kInt &&
-        args->GetType(3) == engine::ValueType::kInt) {
-      const int frame_id = args->GetInt(3);
-      engine::RefPtr<engine::Frame> target =
-          frame_id < 0 ? browser->GetMainFrame() : browser->GetFrame(static_cast<int64_t>(frame_id));
-      if (target)
-        render_bridge->CallPageFunction(args->GetString(0), args->GetString(1), target, args->GetInt(2));
-    }
+  if (!render_bridge)
+    return false;
+  std::string storage;
+  if (auto answer = DecodeExecuteJsCallback(*message, &storage)) {
+    render_bridge->RunPageCallback(answer->callback_id, answer->has_error, answer->result);
+  } else if (auto call = DecodeCallJsFunction(*message)) {
+    engine::RefPtr<engine::Frame> target =
+        call->frame_id < 0 ? browser->GetMainFrame() : browser->GetFrame(static_cast<int64_t>(call->frame_id));
+    if (target)
+      render_bridge->CallPageFunction(call->name, call->params, target, call->callback_id);
   }
   return false;
 }

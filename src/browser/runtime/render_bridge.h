@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/string_util.h"
 #include "engine/app.h"
 
 namespace comp {
@@ -17,12 +16,9 @@ namespace comp {
 class RenderBridge {
  public:
   virtual ~RenderBridge() = default;
-  virtual bool RunPageCallback(int callback_id, bool has_error, const engine::String& result) = 0;
-  // The same with the result as the UTF-8 it arrives in (no conversion or
-  // copy on the way to the page's script).
-  virtual bool RunPageCallbackUTF8(int callback_id, bool has_error, std::string_view result) {
-    return RunPageCallback(callback_id, has_error, base::UTF8ToUTF16(result));
-  }
+  // The result is the UTF-8 it arrives in (no conversion or copy on the way
+  // to the page's script).
+  virtual bool RunPageCallback(int callback_id, bool has_error, std::string_view result) = 0;
   virtual bool CallPageFunction(const engine::String& name, const engine::String& params,
                                 engine::RefPtr<engine::Frame> frame, int callback_id) = 0;
   virtual void DropPageCallbacksOfFrame(engine::RefPtr<engine::Frame> frame) = 0;

@@ -4,16 +4,12 @@
 // extension's start, pages as browsers, script contexts, focus changes and
 // the browser process's messages.
 //
-// Focus is watched from an isolated script world, so page script can neither
-// see nor call the native function that reports it.
+// Focus is watched from an isolated script world (focus_watcher.cc); the
+// allocator settings for bridge traffic are in allocator_tuning.cc.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <dlfcn.h>
-#include <malloc.h>
-
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +17,12 @@
 
 #include "base/string_util.h"
 #include "engine/render/jsc_script.h"
+#include "engine/null_browser.h"
+#include "engine/render/allocator_tuning.h"
+#include "engine/render/focus_watcher.h"
 #include "engine/runtime.h"
+#include "engine/string_conversions.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/message_variant.h"
 
@@ -30,17 +31,6 @@ namespace engine::render {
 namespace {
 
 using webkit::GObjectPtr;
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
-String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
-
-constexpr char kMainFrameMessage[] = "engine.main-frame";
-constexpr int kKeptHeapBytes = 8 * 1024 * 1024;
-// How long the engine's allocator keeps memory that has become free before it
-// gives it back to the system, in nanoseconds.
-constexpr uint64_t kKeptFreeMemoryNs = 10ull * 1000 * 1000 * 1000;
-// A message the web process sends straight back (for measuring the channel).
-constexpr char kEchoMessage[] = "engine.echo";
 
 // WebKitGTK 2.48 deprecated the page's main-frame accessor without a
 // replacement in this API generation; it is used only through here.
@@ -59,36 +49,6 @@ JSGlobalContextRef GlobalContextOf(WebKitFrame* frame) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   return webkit_frame_get_javascript_global_context(frame);
 #pragma GCC diagnostic pop
-}
-
-// WebKit's allocator (libpas) gives memory back to the system from a
-// scavenger that wakes every 100 ms: it returns the pages that have become
-// empty since it last looked, and memory that has stayed free for 300 ms.
-// Script strings and objects of a page's bridge traffic are freed and made
-// again many times a second, so each wake returns pages that are needed again
-// at once, and every one is faulted in anew (about 140 faults a second on the
-// page's thread at steady traffic; on virtual machines a fault costs as much
-// as copying the page many times). Waking every 10 s and keeping free memory
-// for 10 s, memory that keeps being reused stays in place (7 faults a
-// second), and memory a page no longer uses still goes back within about
-// 20 s. This starts with a page's first bridge message, so that start-up's
-// freed memory goes back as before.
-// The settings are the allocator's own variables, not a published interface:
-// they are looked up at run time and changed only when they hold a plausible
-// value of the same unit.
-void KeepFreeEngineMemoryLonger() {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  auto* max_epoch_delta = static_cast<uint64_t*>(dlsym(RTLD_DEFAULT, "pas_scavenger_max_epoch_delta"));
-  constexpr uint64_t kMillisecondNs = 1000 * 1000;
-  if (max_epoch_delta && *max_epoch_delta >= kMillisecondNs && *max_epoch_delta < kKeptFreeMemoryNs)
-    *max_epoch_delta = kKeptFreeMemoryNs;
-  auto* period_ms = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds"));
-  constexpr double kScavengerPeriodMs = kKeptFreeMemoryNs / kMillisecondNs;
-  if (period_ms && *period_ms >= 1 && *period_ms < kScavengerPeriodMs)
-    *period_ms = kScavengerPeriodMs;
 }
 
 class RenderBrowser;
@@ -130,12 +90,12 @@ class RenderFrame : public Frame {
   uint64_t page_id_;
 };
 
-class RenderBrowser : public Browser, public std::enable_shared_from_this<RenderBrowser> {
+// A page of this process; its host and history are the browser process's.
+class RenderBrowser : public NullBrowser {
  public:
   explicit RenderBrowser(WebKitWebPage* page) : page_(page), page_id_(webkit_web_page_get_id(page)) {}
   RefPtr<BrowserHost> GetHost() override { return nullptr; }
   int GetIdentifier() const override { return static_cast<int>(page_id_); }
-  bool IsSame(const RefPtr<Browser>& that) const override { return that && that.get() == this; }
   RefPtr<Frame> GetMainFrame() override {
     if (!page_)
       return nullptr;
@@ -151,15 +111,6 @@ class RenderBrowser : public Browser, public std::enable_shared_from_this<Render
       ids.push_back(id);
     return ids;
   }
-  // History and loading belong to the browser process.
-  bool CanGoBack() const override { return false; }
-  bool CanGoForward() const override { return false; }
-  void GoBack() override {}
-  void GoForward() override {}
-  bool IsLoading() const override { return false; }
-  void Reload() override {}
-  void StopLoad() override {}
-
   RefPtr<RenderFrame> FrameFor(WebKitFrame* frame) {
     if (!frame)
       return nullptr;
@@ -263,17 +214,6 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
   webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
 }
 
-class FocusedNode : public DOMNode {
- public:
-  FocusedNode(bool editable, String tag) : editable_(editable), tag_(std::move(tag)) {}
-  bool IsEditable() const override { return editable_; }
-  String GetElementTagName() const override { return tag_; }
-
- private:
-  bool editable_;
-  String tag_;
-};
-
 class RenderRuntime : public Runtime {
  public:
   int ExecuteProcess(const MainArgs&, RefPtr<App>) override { return -1; }
@@ -318,64 +258,13 @@ RefPtr<App>& TheApp() {
 
 RenderProcessHandler* Handler() { return TheApp() ? TheApp()->GetRenderProcessHandler() : nullptr; }
 
-WebKitScriptWorld* FocusWorld() {
-  static WebKitScriptWorld* world = webkit_script_world_new();
-  return world;
-}
-
-struct FocusTarget {
-  uint64_t page_id;
-  int64_t frame_id;
-};
-
-void OnFocusChanged(gboolean editable, gboolean has_node, const char* tag, gpointer data) {
-  auto* target = static_cast<FocusTarget*>(data);
-  auto browser = FindBrowser(target->page_id);
+// The focus watcher's report: the page's process application hears of it.
+void ReportFocus(uint64_t page_id, int64_t frame_id, RefPtr<DOMNode> node) {
+  auto browser = FindBrowser(page_id);
   RenderProcessHandler* handler = Handler();
   if (!browser || !handler)
     return;
-  RefPtr<DOMNode> node = has_node ? std::make_shared<FocusedNode>(editable, U16(tag)) : nullptr;
-  handler->OnFocusedNodeChanged(browser, browser->GetFrame(target->frame_id), node);
-}
-
-constexpr char kFocusWatcher[] = R"JS(
-(function(report) {
-  var textTypes = ['text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date',
-                   'datetime-local', 'month', 'time', 'week'];
-  function editable(el) {
-    if (!el || el.nodeType !== 1) return false;
-    if (el.isContentEditable) return true;
-    var tag = el.tagName;
-    if (tag === 'TEXTAREA') return !el.disabled && !el.readOnly;
-    if (tag === 'INPUT')
-      return textTypes.indexOf((el.type || 'text').toLowerCase()) >= 0 && !el.disabled && !el.readOnly;
-    return false;
-  }
-  window.addEventListener('focusin', function(e) {
-    report(editable(e.target), true, String(e.target && e.target.tagName || ''));
-  }, true);
-  window.addEventListener('focusout', function(e) {
-    if (!e.relatedTarget) report(false, false, '');
-  }, true);
-})
-)JS";
-
-void InstallFocusWatcher(WebKitFrame* frame, uint64_t page_id) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, FocusWorld());
-  auto* target = new FocusTarget{page_id, static_cast<int64_t>(webkit_frame_get_id(frame))};
-  JSCValue* report = jsc_value_new_function(
-      context, nullptr, G_CALLBACK(OnFocusChanged), target, [](gpointer data) { delete static_cast<FocusTarget*>(data); },
-      G_TYPE_NONE, 3, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  JSCValue* installer = jsc_context_evaluate(context, kFocusWatcher, -1);
-  if (installer && jsc_value_is_function(installer)) {
-    JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-    if (result)
-      g_object_unref(result);
-  }
-  if (installer)
-    g_object_unref(installer);
-  g_object_unref(report);
-  g_object_unref(context);
+  handler->OnFocusedNodeChanged(browser, browser->GetFrame(frame_id), std::move(node));
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -384,7 +273,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (!browser)
     return;
   if (world == FocusWorld()) {
-    InstallFocusWatcher(frame, browser->page_id());
+    InstallFocusWatcher(frame, browser->page_id(), ReportFocus);
     return;
   }
   if (world != webkit_script_world_get_default())
@@ -415,10 +304,10 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
   auto browser = FindBrowser(webkit_web_page_get_id(page));
   RenderProcessHandler* handler = Handler();
   const char* name = webkit_user_message_get_name(user_message);
-  if (name && std::strcmp(name, kEchoMessage) == 0) {
+  if (webkit::IsMessage(name, webkit::kEchoMessage)) {
     // The engine's own round-trip probe: answered at once, as it came.
     GVariant* parameters = webkit_user_message_get_parameters(user_message);
-    webkit_user_message_send_reply(user_message, webkit_user_message_new(kEchoMessage, parameters));
+    webkit_user_message_send_reply(user_message, webkit_user_message_new(webkit::kEchoMessage, parameters));
     return TRUE;
   }
   if (!browser || !handler || !name)
@@ -437,8 +326,8 @@ void OnDocumentLoaded(WebKitWebPage* page, gpointer) {
     return;
   webkit_web_page_send_message_to_view(
       page,
-      webkit_user_message_new(kMainFrameMessage,
-                              g_variant_new("(x)", static_cast<gint64>(webkit_frame_get_id(main)))),
+      webkit_user_message_new(webkit::kMainFrameMessage,
+                              webkit::EncodeMainFrame(static_cast<int64_t>(webkit_frame_get_id(main)))),
       nullptr, nullptr, nullptr);
 }
 
@@ -479,11 +368,7 @@ RenderRuntime* TheRuntime() {
 }
 
 void InitializeExtension(WebKitWebExtension* extension) {
-  // Bridge messages of up to a few MiB come and go many times a second: keep
-  // their memory in the heap instead of mapping and trimming it each time
-  // (page faults and TLB flushes cost more than the copies themselves).
-  mallopt(M_MMAP_THRESHOLD, kKeptHeapBytes);
-  mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+  KeepBridgeMessagesInHeap();
   SetRuntime(TheRuntime());
   InstallScriptEngine(FindContext);
   TheApp() = CreateRenderProcessApp();

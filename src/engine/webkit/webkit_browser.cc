@@ -1,23 +1,16 @@
 #include "engine/webkit/webkit_browser.h"
 
-#include <cairo.h>
-
-#include <cstring>
-
-#include "base/string_util.h"
+#include "engine/runtime.h"
+#include "engine/string_conversions.h"
+#include "engine/webkit/flash_runtime.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
-#include "engine/webkit/webkit_runtime.h"
+#include "engine/webkit/webkit_handler_adapters.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
 
 namespace {
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
-String U16(const char* text) { return text ? base::UTF8ToUTF16(text) : String(); }
-
-// Internal message of our web-process module: the main frame's identifier.
-constexpr char kMainFrameMessage[] = "engine.main-frame";
 
 // A navigation's request as the handler sees it; a request without a method is a GET.
 RefPtr<Request> ViewRequest(WebKitURIRequest* request) {
@@ -25,379 +18,6 @@ RefPtr<Request> ViewRequest(WebKitURIRequest* request) {
   const String method = U16(webkit_uri_request_get_http_method(request));
   return Request::Create(url, method.empty() ? String(u"GET") : method);
 }
-
-// Answers a script dialog. While the signal runs the answer is set in place;
-// once the handler has taken the dialog over (Adopt), answering closes it,
-// and a dialog never answered is dismissed.
-class ScriptDialogCallback : public JSDialogCallback {
- public:
-  explicit ScriptDialogCallback(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
-  ~ScriptDialogCallback() override {
-    if (adopted_ && !answered_)
-      Continue(false, String());
-    webkit_script_dialog_unref(dialog_);
-  }
-  void Adopt() { adopted_ = true; }
-  void Continue(bool success, const String& user_input) override {
-    if (answered_)
-      return;
-    answered_ = true;
-    switch (webkit_script_dialog_get_dialog_type(dialog_)) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog_, success);
-        break;
-      case WEBKIT_SCRIPT_DIALOG_PROMPT:
-        if (success)
-          webkit_script_dialog_prompt_set_text(dialog_, U8(user_input).c_str());
-        break;
-      default:
-        break;
-    }
-    if (adopted_)
-      webkit_script_dialog_close(dialog_);
-  }
-
- private:
-  WebKitScriptDialog* dialog_;
-  bool adopted_ = false;
-  bool answered_ = false;
-};
-
-class HitTestParams : public ContextMenuParams {
- public:
-  HitTestParams(WebKitHitTestResult* hit, const String& page_url, int x, int y)
-      : x_(x), y_(y), page_url_(page_url) {
-    if (!hit) {
-      flags_ = kContextMenuTypePage;
-      return;
-    }
-    const guint context = webkit_hit_test_result_get_context(hit);
-    if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT)
-      flags_ |= kContextMenuTypePage;
-    if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK) {
-      flags_ |= kContextMenuTypeLink;
-      link_url_ = U16(webkit_hit_test_result_get_link_uri(hit));
-    }
-    if (context & (WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE | WEBKIT_HIT_TEST_RESULT_CONTEXT_MEDIA))
-      flags_ |= kContextMenuTypeMedia;
-    if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION)
-      flags_ |= kContextMenuTypeSelection;
-    if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE)
-      flags_ |= kContextMenuTypeEditable;
-    if (flags_ == 0)
-      flags_ = kContextMenuTypePage;
-  }
-  int GetXCoord() const override { return x_; }
-  int GetYCoord() const override { return y_; }
-  int GetTypeFlags() const override { return flags_; }
-  String GetLinkUrl() const override { return link_url_; }
-  String GetPageUrl() const override { return page_url_; }
-  String GetSelectionText() const override { return String(); }
-  bool IsEditable() const override { return (flags_ & kContextMenuTypeEditable) != 0; }
-
- private:
-  int x_, y_;
-  int flags_ = 0;
-  String page_url_;
-  String link_url_;
-};
-
-struct MenuCommand {
-  std::weak_ptr<WebKitBrowser> browser;
-  RefPtr<ContextMenuParams> params;
-  int command_id;
-};
-
-class ViewMenuModel : public MenuModel {
- public:
-  ViewMenuModel(WebKitContextMenu* menu, std::weak_ptr<WebKitBrowser> browser, RefPtr<ContextMenuParams> params)
-      : menu_(menu), browser_(std::move(browser)), params_(std::move(params)) {}
-  size_t GetCount() const override { return menu_ ? webkit_context_menu_get_n_items(menu_) : 0; }
-  bool Clear() override {
-    if (!menu_)
-      return false;
-    webkit_context_menu_remove_all(menu_);
-    return true;
-  }
-  bool RemoveAt(size_t index) override {
-    WebKitContextMenuItem* item = menu_ ? webkit_context_menu_get_item_at_position(menu_, index) : nullptr;
-    if (!item)
-      return false;
-    webkit_context_menu_remove(menu_, item);
-    return true;
-  }
-  String GetLabelAt(size_t index) const override {
-    WebKitContextMenuItem* item = menu_ ? webkit_context_menu_get_item_at_position(menu_, index) : nullptr;
-    GAction* action = item ? webkit_context_menu_item_get_gaction(item) : nullptr;
-    return action ? U16(g_action_get_name(action)) : String();
-  }
-  bool AddItem(int command_id, const String& label) override {
-    if (!menu_)
-      return false;
-    std::string name = "engine-command-" + std::to_string(command_id);
-    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-    auto* command = new MenuCommand{browser_, params_, command_id};
-    g_object_set_data_full(G_OBJECT(action), "engine-command", command,
-                           [](gpointer data) { delete static_cast<MenuCommand*>(data); });
-    g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction* a, GVariant*, gpointer) {
-                       auto* cmd = static_cast<MenuCommand*>(g_object_get_data(G_OBJECT(a), "engine-command"));
-                       auto browser = cmd ? cmd->browser.lock() : nullptr;
-                       if (!browser || browser->closed())
-                         return;
-                       if (auto* handler = browser->GetClient()->GetContextMenuHandler())
-                         handler->OnContextMenuCommand(browser, browser->GetMainFrame(), cmd->params,
-                                                       cmd->command_id, 0);
-                     }),
-                     nullptr);
-    webkit_context_menu_append(
-        menu_, webkit_context_menu_item_new_from_gaction(G_ACTION(action), U8(label).c_str(), nullptr));
-    g_object_unref(action);
-    return true;
-  }
-  bool AddSeparator() override {
-    if (!menu_)
-      return false;
-    webkit_context_menu_append(menu_, webkit_context_menu_item_new_separator());
-    return true;
-  }
-
- private:
-  WebKitContextMenu* menu_;
-  std::weak_ptr<WebKitBrowser> browser_;
-  RefPtr<ContextMenuParams> params_;
-};
-
-// Answers a file chooser the handler took over; unanswered, it is cancelled.
-class FileChooserCallback : public FileDialogCallback {
- public:
-  explicit FileChooserCallback(WebKitFileChooserRequest* request)
-      : request_(GObjectPtr<WebKitFileChooserRequest>::Ref(request)) {}
-  ~FileChooserCallback() override { Cancel(); }
-  void Continue(int, const std::vector<String>& file_paths) override {
-    if (!request_)
-      return;
-    std::vector<std::string> paths;
-    for (const String& path : file_paths)
-      paths.push_back(U8(path));
-    std::vector<const gchar*> list;
-    for (const std::string& path : paths)
-      list.push_back(path.c_str());
-    list.push_back(nullptr);
-    webkit_file_chooser_request_select_files(request_.get(), list.data());
-    request_.reset();
-  }
-  void Cancel() override {
-    if (!request_)
-      return;
-    webkit_file_chooser_request_cancel(request_.get());
-    request_.reset();
-  }
-
- private:
-  GObjectPtr<WebKitFileChooserRequest> request_;
-};
-
-class ViewDownloadItem : public DownloadItem {
- public:
-  explicit ViewDownloadItem(WebKitDownload* download) : download_(GObjectPtr<WebKitDownload>::Ref(download)) {
-    static uint32_t next_id = 1;
-    id_ = next_id++;
-  }
-  bool IsValid() const override { return download_.get() != nullptr; }
-  bool IsInProgress() const override { return !finished_ && !canceled_; }
-  bool IsComplete() const override { return finished_ && !canceled_; }
-  bool IsCanceled() const override { return canceled_; }
-  int GetPercentComplete() const override {
-    return static_cast<int>(webkit_download_get_estimated_progress(download_.get()) * 100);
-  }
-  int64_t GetReceivedBytes() const override {
-    return static_cast<int64_t>(webkit_download_get_received_data_length(download_.get()));
-  }
-  int64_t GetTotalBytes() const override {
-    WebKitURIResponse* response = webkit_download_get_response(download_.get());
-    return response ? static_cast<int64_t>(webkit_uri_response_get_content_length(response)) : 0;
-  }
-  uint32_t GetId() const override { return id_; }
-  String GetURL() const override {
-    WebKitURIRequest* request = webkit_download_get_request(download_.get());
-    return request ? U16(webkit_uri_request_get_uri(request)) : String();
-  }
-  String GetSuggestedFileName() const override { return suggested_; }
-  String GetFullPath() const override {
-    const char* destination = webkit_download_get_destination(download_.get());
-    if (!destination)
-      return String();
-    gchar* path = g_filename_from_uri(destination, nullptr, nullptr);
-    String result = U16(path ? path : destination);
-    g_free(path);
-    return result;
-  }
-  WebKitDownload* download() const { return download_.get(); }
-  void set_suggested(const String& name) { suggested_ = name; }
-  void set_finished() { finished_ = true; }
-  void set_canceled() { canceled_ = true; }
-
- private:
-  GObjectPtr<WebKitDownload> download_;
-  uint32_t id_ = 0;
-  String suggested_;
-  bool finished_ = false;
-  bool canceled_ = false;
-};
-
-// Starts the download where the handler says; never continued, it is cancelled.
-class DownloadStartCallback : public BeforeDownloadCallback {
- public:
-  explicit DownloadStartCallback(RefPtr<ViewDownloadItem> item) : item_(std::move(item)) {}
-  ~DownloadStartCallback() override {
-    if (continued_)
-      return;
-    // Cancelled from a task: the download is still inside its signal here.
-    WebKitDownload* download = static_cast<WebKitDownload*>(g_object_ref(item_->download()));
-    g_idle_add(
-        +[](gpointer data) -> gboolean {
-          webkit_download_cancel(static_cast<WebKitDownload*>(data));
-          g_object_unref(data);
-          return G_SOURCE_REMOVE;
-        },
-        download);
-  }
-  void Continue(const String& download_path, bool) override {
-    if (continued_ || download_path.empty())
-      return;
-    continued_ = true;
-    std::string path = U8(download_path);
-    gchar* uri = g_str_has_prefix(path.c_str(), "file://") ? g_strdup(path.c_str())
-                                                            : g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri)
-      webkit_download_set_destination(item_->download(), uri);
-    g_free(uri);
-  }
-
- private:
-  RefPtr<ViewDownloadItem> item_;
-  bool continued_ = false;
-};
-
-class DownloadControl : public DownloadItemCallback {
- public:
-  explicit DownloadControl(RefPtr<ViewDownloadItem> item) : item_(std::move(item)) {}
-  void Cancel() override { webkit_download_cancel(item_->download()); }
-  // WebKitGTK downloads cannot pause.
-  void Pause() override {}
-  void Resume() override {}
-
- private:
-  RefPtr<ViewDownloadItem> item_;
-};
-
-struct DownloadState {
-  std::weak_ptr<WebKitBrowser> browser;
-  RefPtr<ViewDownloadItem> item;
-};
-
-class ViewDragData : public DragData {
- public:
-  explicit ViewDragData(GdkDragContext* context) {
-    for (GList* l = gdk_drag_context_list_targets(context); l; l = l->next) {
-      gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(l->data));
-      if (name && std::strcmp(name, "text/uri-list") == 0)
-        is_file_ = true;
-      if (name && std::strcmp(name, "_NETSCAPE_URL") == 0)
-        is_link_ = true;
-      g_free(name);
-    }
-  }
-  bool IsLink() const override { return is_link_; }
-  bool IsFile() const override { return is_file_ && !is_link_; }
-  String GetLinkURL() const override { return String(); }
-
- private:
-  bool is_link_ = false;
-  bool is_file_ = false;
-};
-
-GdkModifierType ToGdkModifiers(uint32_t flags) {
-  guint state = 0;
-  if (flags & kEventFlagShiftDown)
-    state |= GDK_SHIFT_MASK;
-  if (flags & kEventFlagControlDown)
-    state |= GDK_CONTROL_MASK;
-  if (flags & kEventFlagAltDown)
-    state |= GDK_MOD1_MASK;
-  if (flags & kEventFlagLeftMouseButton)
-    state |= GDK_BUTTON1_MASK;
-  if (flags & kEventFlagMiddleMouseButton)
-    state |= GDK_BUTTON2_MASK;
-  if (flags & kEventFlagRightMouseButton)
-    state |= GDK_BUTTON3_MASK;
-  if (flags & kEventFlagCapsLockOn)
-    state |= GDK_LOCK_MASK;
-  return static_cast<GdkModifierType>(state);
-}
-
-uint32_t FromGdkModifiers(guint state) {
-  uint32_t flags = 0;
-  if (state & GDK_SHIFT_MASK)
-    flags |= kEventFlagShiftDown;
-  if (state & GDK_CONTROL_MASK)
-    flags |= kEventFlagControlDown;
-  if (state & GDK_MOD1_MASK)
-    flags |= kEventFlagAltDown;
-  if (state & GDK_LOCK_MASK)
-    flags |= kEventFlagCapsLockOn;
-  return flags;
-}
-
-struct KeyMapping {
-  int windows_key_code;
-  guint keyval;
-};
-
-// Keys that carry no text, by their Windows key code.
-constexpr KeyMapping kKeys[] = {
-    {0x08, GDK_KEY_BackSpace}, {0x09, GDK_KEY_Tab},    {0x0D, GDK_KEY_Return}, {0x10, GDK_KEY_Shift_L},
-    {0x11, GDK_KEY_Control_L}, {0x12, GDK_KEY_Alt_L},  {0x1B, GDK_KEY_Escape}, {0x21, GDK_KEY_Page_Up},
-    {0x22, GDK_KEY_Page_Down}, {0x23, GDK_KEY_End},    {0x24, GDK_KEY_Home},   {0x25, GDK_KEY_Left},
-    {0x26, GDK_KEY_Up},        {0x27, GDK_KEY_Right},  {0x28, GDK_KEY_Down},   {0x2D, GDK_KEY_Insert},
-    {0x2E, GDK_KEY_Delete},    {0x70, GDK_KEY_F1},     {0x71, GDK_KEY_F2},     {0x72, GDK_KEY_F3},
-    {0x73, GDK_KEY_F4},        {0x74, GDK_KEY_F5},     {0x75, GDK_KEY_F6},     {0x76, GDK_KEY_F7},
-    {0x77, GDK_KEY_F8},        {0x78, GDK_KEY_F9},     {0x79, GDK_KEY_F10},    {0x7A, GDK_KEY_F11},
-    {0x7B, GDK_KEY_F12},
-};
-
-guint KeyvalFromWindowsKeyCode(int code) {
-  for (const KeyMapping& key : kKeys) {
-    if (key.windows_key_code == code)
-      return key.keyval;
-  }
-  return 0;
-}
-
-int WindowsKeyCodeFromKeyval(guint keyval) {
-  for (const KeyMapping& key : kKeys) {
-    if (key.keyval == keyval)
-      return key.windows_key_code;
-  }
-  guint32 c = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
-    return static_cast<int>(c);
-  return 0;
-}
-
-KeyEvent ToKeyEvent(const GdkEventKey* event) {
-  KeyEvent key;
-  key.type = event->type == GDK_KEY_RELEASE ? KeyEventType::kKeyUp : KeyEventType::kRawKeyDown;
-  key.modifiers = FromGdkModifiers(event->state);
-  key.windows_key_code = WindowsKeyCodeFromKeyval(event->keyval);
-  key.native_key_code = event->hardware_keycode;
-  key.character = static_cast<char16_t>(gdk_keyval_to_unicode(event->keyval));
-  key.unmodified_character = key.character;
-  return key;
-}
-
-WebKitRuntime* Runtime() { return WebKitRuntime::Get(); }
 
 }  // namespace
 
@@ -430,10 +50,12 @@ void UIFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> messag
 
 // ---- browser ---------------------------------------------------------------------
 
-WebKitBrowser::WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info)
+WebKitBrowser::WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info,
+                             BrowserEnvironment environment)
     : view_(GObjectPtr<WebKitWebView>::Sink(view)),
       client_(std::move(client)),
       window_info_(window_info),
+      environment_(std::move(environment)),
       windowless_(window_info.windowless_rendering_enabled) {}
 
 WebKitBrowser::~WebKitBrowser() = default;
@@ -442,7 +64,7 @@ void WebKitBrowser::Start(const String& url) {
   WebKitWebView* view = view_.get();
   page_id_ = webkit_web_view_get_page_id(view);
   main_frame_ = std::make_shared<UIFrame>(weak_from_this(), true, 0, String());
-  ApplyPreferences();
+  ApplyPreferences(environment_.plugins_enabled);
 
   if (windowless_) {
     offscreen_window_ = gtk_offscreen_window_new();
@@ -468,13 +90,13 @@ void WebKitBrowser::Start(const String& url) {
     gtk_widget_show(GTK_WIDGET(view));
   }
   ConnectSignals();
-  Runtime()->AddBrowser(shared_from_this());
+  environment_.registry->Add(page_id_, shared_from_this());
   if (!url.empty())
     LoadURLInView(url);
 
   // The client hears of the browser from a task, as of any engine creation.
   std::weak_ptr<WebKitBrowser> weak = weak_from_this();
-  Runtime()->PostTask(ThreadId::kUI, [weak] {
+  PostTask(ThreadId::kUI, [weak] {
     auto self = weak.lock();
     if (!self || self->closed_)
       return;
@@ -483,11 +105,12 @@ void WebKitBrowser::Start(const String& url) {
   });
 }
 
-void WebKitBrowser::ApplyPreferences() {
+void WebKitBrowser::ApplyPreferences(bool plugins_enabled) {
+  environment_.plugins_enabled = plugins_enabled;
   if (!view_)
     return;
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
-  const EngineOptions& options = Runtime()->options();
+  const EngineOptions& options = *environment_.options;
   webkit_settings_set_enable_webgl(settings, options.enable_webgl);
   ApplyTuning(settings);
   // Window requests must reach the popup policy, with or without a gesture.
@@ -496,9 +119,9 @@ void WebKitBrowser::ApplyPreferences() {
   // Console messages are swallowed, never written to the process output.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   // The SWF runtime seam: whether plug-in content may run, and where from.
-  const bool flash = options.plugins_allowed && Runtime()->plugins_enabled();
+  const bool flash = options.plugins_allowed && plugins_enabled;
   g_object_set_data(G_OBJECT(view_.get()), "engine-plugins-allowed", GINT_TO_POINTER(flash ? 1 : 0));
-  Runtime()->flash().ApplyToView(view_.get(), flash);
+  environment_.flash->ApplyToView(view_.get(), flash);
 }
 
 void WebKitBrowser::ConnectSignals() {
@@ -551,7 +174,7 @@ void WebKitBrowser::Destroy() {
     gtk_widget_destroy(GTK_WIDGET(view_.get()));
   }
   view_.reset();
-  Runtime()->RemoveBrowser(page_id_);
+  environment_.registry->Remove(page_id_);
   if (life_span)
     life_span->OnBeforeClose(self);
 }
@@ -600,7 +223,7 @@ void WebKitBrowser::StopLoad() {
     webkit_web_view_stop_loading(view_.get());
 }
 
-RefPtr<RequestContext> WebKitBrowser::GetRequestContext() { return Runtime()->GetGlobalRequestContext(); }
+RefPtr<RequestContext> WebKitBrowser::GetRequestContext() { return environment_.request_context; }
 
 WindowHandle WebKitBrowser::GetWindowHandle() {
   return (view_ && !windowless_) ? static_cast<WindowHandle>(view_.get()) : nullptr;
@@ -627,22 +250,6 @@ bool WebKitBrowser::IsAudioMuted() { return view_ && webkit_web_view_get_is_mute
 void WebKitBrowser::SetFocus(bool focus) {
   if (view_ && focus)
     gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
-}
-
-void WebKitBrowser::SendFocusEvent(bool set_focus) {
-  if (!view_)
-    return;
-  if (set_focus) {
-    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
-    return;
-  }
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()));
-  if (!window)
-    return;
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = static_cast<GdkWindow*>(g_object_ref(window));
-  event->focus_change.in = FALSE;
-  SendSyntheticEvent(event);
 }
 
 void WebKitBrowser::WasHidden(bool hidden) {
@@ -693,117 +300,6 @@ void WebKitBrowser::CloseDevTools() {
   devtools_shown_ = false;
 }
 
-void WebKitBrowser::SendSyntheticEvent(GdkEvent* event) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()));
-  if (window) {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
-    if (seat) {
-      const bool is_key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
-      gdk_event_set_device(event, is_key ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
-    }
-    gtk_widget_event(GTK_WIDGET(view_.get()), event);
-  }
-  gdk_event_free(event);
-}
-
-void WebKitBrowser::SendMouseClickEvent(const MouseEvent& mouse, MouseButtonType type, bool mouse_up,
-                                        int click_count) {
-  if (!view_ || !gtk_widget_get_window(GTK_WIDGET(view_.get())))
-    return;
-  GdkEventType event_type = mouse_up ? GDK_BUTTON_RELEASE : (click_count >= 2 ? GDK_2BUTTON_PRESS : GDK_BUTTON_PRESS);
-  GdkEvent* event = gdk_event_new(event_type);
-  event->button.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view_.get()))));
-  event->button.time = GDK_CURRENT_TIME;
-  event->button.x = mouse.x;
-  event->button.y = mouse.y;
-  event->button.state = ToGdkModifiers(mouse.modifiers);
-  event->button.button = type == MouseButtonType::kLeft ? 1 : type == MouseButtonType::kMiddle ? 2 : 3;
-  SendSyntheticEvent(event);
-}
-
-void WebKitBrowser::SendMouseMoveEvent(const MouseEvent& mouse, bool mouse_leave) {
-  if (!view_ || !gtk_widget_get_window(GTK_WIDGET(view_.get())))
-    return;
-  GdkEvent* event = gdk_event_new(mouse_leave ? GDK_LEAVE_NOTIFY : GDK_MOTION_NOTIFY);
-  GdkWindow* window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view_.get()))));
-  if (mouse_leave) {
-    event->crossing.window = window;
-    event->crossing.time = GDK_CURRENT_TIME;
-    event->crossing.x = mouse.x;
-    event->crossing.y = mouse.y;
-    event->crossing.mode = GDK_CROSSING_NORMAL;
-  } else {
-    event->motion.window = window;
-    event->motion.time = GDK_CURRENT_TIME;
-    event->motion.x = mouse.x;
-    event->motion.y = mouse.y;
-    event->motion.state = ToGdkModifiers(mouse.modifiers);
-  }
-  SendSyntheticEvent(event);
-}
-
-void WebKitBrowser::SendMouseWheelEvent(const MouseEvent& mouse, int delta_x, int delta_y) {
-  if (!view_ || !gtk_widget_get_window(GTK_WIDGET(view_.get())))
-    return;
-  GdkEvent* event = gdk_event_new(GDK_SCROLL);
-  event->scroll.window = static_cast<GdkWindow*>(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view_.get()))));
-  event->scroll.time = GDK_CURRENT_TIME;
-  event->scroll.x = mouse.x;
-  event->scroll.y = mouse.y;
-  // The deltas say the direction already; WebKit would turn a Shift-held
-  // scroll into the other axis once more.
-  event->scroll.state = ToGdkModifiers(mouse.modifiers) & ~GDK_SHIFT_MASK;
-  event->scroll.direction = GDK_SCROLL_SMOOTH;
-  // One notch (120) scrolls one step; positive deltas move up or left.
-  event->scroll.delta_x = -delta_x / 120.0;
-  event->scroll.delta_y = -delta_y / 120.0;
-  SendSyntheticEvent(event);
-}
-
-void WebKitBrowser::SendKeyEvent(const KeyEvent& key) {
-  if (!view_ || !gtk_widget_get_window(GTK_WIDGET(view_.get())))
-    return;
-  guint keyval = KeyvalFromWindowsKeyCode(key.windows_key_code);
-  if (key.type == KeyEventType::kChar) {
-    // Text arrives as characters: the character, else the key code (a Windows
-    // character message carries the character there). Control characters
-    // (Enter, Tab, Backspace, Escape) came already as raw keys; a lone
-    // surrogate is no character.
-    const char16_t ch = key.character ? key.character : static_cast<char16_t>(key.windows_key_code);
-    if (ch < 0x20 || ch == 0x7F || (ch >= 0xD800 && ch <= 0xDFFF))
-      return;
-    keyval = gdk_unicode_to_keyval(ch);
-  } else if (keyval == 0) {
-    // Printable keys come again as characters, except with Control held
-    // (shortcuts such as Ctrl+A), which produces none.
-    const int code = key.windows_key_code;
-    const bool letter_or_digit = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
-    if (!(key.modifiers & kEventFlagControlDown) || !letter_or_digit)
-      return;
-    keyval = gdk_unicode_to_keyval(static_cast<guint32>(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code));
-  }
-  GdkEventType type = key.type == KeyEventType::kKeyUp ? GDK_KEY_RELEASE : GDK_KEY_PRESS;
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()));
-  auto make = [&](GdkEventType event_type) {
-    GdkEvent* event = gdk_event_new(event_type);
-    event->key.window = static_cast<GdkWindow*>(g_object_ref(window));
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = ToGdkModifiers(key.modifiers);
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), keyval, &keys,
-                                          &n) &&
-        n > 0)
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    return event;
-  };
-  SendSyntheticEvent(make(type));
-  if (key.type == KeyEventType::kChar)
-    SendSyntheticEvent(make(GDK_KEY_RELEASE));
-}
-
 void WebKitBrowser::LoadURLInView(const String& url) {
   if (view_ && !closed_)
     webkit_web_view_load_uri(view_.get(), U8(url).c_str());
@@ -817,94 +313,6 @@ void WebKitBrowser::SendToPage(RefPtr<ProcessMessage> message) {
   WebKitUserMessage* user_message =
       webkit_user_message_new(U8(message->GetName()).c_str(), ListToVariant(*message->GetArgumentList()));
   webkit_web_view_send_message_to_page(view_.get(), user_message, nullptr, nullptr, nullptr);
-}
-
-void WebKitBrowser::SchedulePaint() {
-  if (paint_scheduled_ || closed_)
-    return;
-  paint_scheduled_ = true;
-  std::weak_ptr<WebKitBrowser> weak = weak_from_this();
-  Runtime()->PostTask(ThreadId::kUI, [weak] {
-    if (auto self = weak.lock()) {
-      self->paint_scheduled_ = false;
-      self->PaintNow();
-    }
-  });
-}
-
-void WebKitBrowser::PaintNow() {
-  if (closed_ || !offscreen_window_)
-    return;
-  RenderHandler* render = client_->GetRenderHandler();
-  cairo_surface_t* source = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(offscreen_window_));
-  if (!render || !source)
-    return;
-  const int width = gtk_widget_get_allocated_width(offscreen_window_);
-  const int height = gtk_widget_get_allocated_height(offscreen_window_);
-  if (width <= 0 || height <= 0)
-    return;
-  std::shared_ptr<PaintFrame> frame = frame_pool_.Acquire(width, height);
-  if (!frame)
-    return;
-  // Cairo's ARGB32 with rows of width * 4 bytes is the frame's layout (B, G, R,
-  // A in memory), so the window's pixels go straight into the pooled frame.
-  cairo_surface_t* target =
-      cairo_image_surface_create_for_data(frame->data(), CAIRO_FORMAT_ARGB32, width, height, frame->stride());
-  cairo_t* cr = cairo_create(target);
-  cairo_set_source_surface(cr, source, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(target);
-  const bool drawn = cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(target);
-  if (drawn)
-    render->OnPaintFrame(shared_from_this(), PaintElementType::kView, {Rect{0, 0, width, height}}, std::move(frame));
-}
-
-void WebKitBrowser::HandleDownload(WebKitDownload* download) {
-  auto* state = new DownloadState{weak_from_this(), std::make_shared<ViewDownloadItem>(download)};
-  g_object_set_data_full(G_OBJECT(download), "engine-download", state,
-                         [](gpointer data) { delete static_cast<DownloadState*>(data); });
-  g_signal_connect(download, "decide-destination",
-                   G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
-                     auto* s = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(d), "engine-download"));
-                     auto browser = s ? s->browser.lock() : nullptr;
-                     if (!s)
-                       return FALSE;
-                     s->item->set_suggested(U16(suggested));
-                     auto callback = std::make_shared<DownloadStartCallback>(s->item);
-                     DownloadHandler* handler = browser ? browser->GetClient()->GetDownloadHandler() : nullptr;
-                     if (handler && !browser->closed())
-                       handler->OnBeforeDownload(browser, s->item, U16(suggested), callback);
-                     // Not continued by anyone: the callback cancels the download.
-                     return TRUE;
-                   }),
-                   nullptr);
-  auto updated = +[](WebKitDownload* d, gpointer) {
-    auto* s = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(d), "engine-download"));
-    auto browser = s ? s->browser.lock() : nullptr;
-    DownloadHandler* handler = browser ? browser->GetClient()->GetDownloadHandler() : nullptr;
-    if (handler && !browser->closed())
-      handler->OnDownloadUpdated(browser, s->item, std::make_shared<DownloadControl>(s->item));
-  };
-  g_signal_connect(download, "received-data", G_CALLBACK(+[](WebKitDownload* d, guint64, gpointer data) {
-                     reinterpret_cast<void (*)(WebKitDownload*, gpointer)>(data)(d, nullptr);
-                   }),
-                   reinterpret_cast<gpointer>(updated));
-  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
-                     auto* s = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(d), "engine-download"));
-                     if (s)
-                       s->item->set_finished();
-                     reinterpret_cast<void (*)(WebKitDownload*, gpointer)>(data)(d, nullptr);
-                   }),
-                   reinterpret_cast<gpointer>(updated));
-  g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) {
-                     auto* s = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(d), "engine-download"));
-                     if (s)
-                       s->item->set_canceled();
-                   }),
-                   nullptr);
 }
 
 // ---- signals -------------------------------------------------------------------------
@@ -1135,12 +543,10 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   GVariant* parameters = webkit_user_message_get_parameters(user_message);
   if (!name)
     return TRUE;
-  if (std::strcmp(name, kMainFrameMessage) == 0) {
-    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(x)"))) {
-      gint64 id = 0;
-      g_variant_get(parameters, "(x)", &id);
+  if (IsMessage(name, kMainFrameMessage)) {
+    int64_t id = 0;
+    if (DecodeMainFrame(parameters, &id))
       self->main_frame_->set_identifier(id);
-    }
     return TRUE;
   }
   auto message = ProcessMessage::Create(U16(name));
@@ -1258,20 +664,6 @@ void WebKitBrowser::OnViewCursorChanged(GObject* window, GParamSpec*, gpointer d
   if (auto* render = self->client_->GetRenderHandler())
     render->OnCursorChange(self->shared_from_this(), cursor, cursor ? CursorType::kCustom : CursorType::kPointer,
                            CursorInfo());
-}
-
-cairo_surface_t* WebKitBrowser::OnCreateOffscreenSurface(GdkWindow*, gint width, gint height, gpointer) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
-    return surface;
-  // GDK makes its own then.
-  cairo_surface_destroy(surface);
-  return nullptr;
-}
-
-gboolean WebKitBrowser::OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<WebKitBrowser*>(data)->SchedulePaint();
-  return FALSE;
 }
 
 void WebKitBrowser::OnInspectorClosed(WebKitWebInspector*, gpointer data) {

@@ -2,6 +2,10 @@
 // A browser of the browser process: one WebKitWebView, placed in a kit window
 // or, windowless, in a GtkOffscreenWindow whose frames go to the client's
 // RenderHandler. The view's signals become the client's handler callbacks.
+// Its lifecycle and signals are in webkit_browser.cc; the handler objects in
+// webkit_handler_adapters.*, downloads in webkit_downloads.cc, input in
+// webkit_input.cc, off-screen painting in webkit_offscreen.cc and the
+// developer tools' window in webkit_devtools.cc.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,12 +14,25 @@
 #include <vector>
 
 #include "engine/client.h"
+#include "engine/options.h"
 #include "engine/webkit/gobject_ptr.h"
+#include "engine/webkit/webkit_browser_registry.h"
 
 namespace engine::webkit {
 
 class WebKitBrowser;
 class DevToolsBrowser;
+class FlashRuntime;
+
+// What a browser takes from the runtime that made it. The runtime outlives
+// its browsers.
+struct BrowserEnvironment {
+  const EngineOptions* options = nullptr;
+  FlashRuntime* flash = nullptr;
+  BrowserRegistry* registry = nullptr;  // the browser adds and removes itself
+  RefPtr<RequestContext> request_context;
+  bool plugins_enabled = false;  // the global request context's preference at creation
+};
 
 // Frames as the browser process knows them: the main frame, and sub-frames
 // named by a navigation (WebKitGTK reports no other frame objects here).
@@ -42,7 +59,8 @@ class UIFrame : public Frame {
 
 class WebKitBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<WebKitBrowser> {
  public:
-  WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info);
+  WebKitBrowser(WebKitWebView* view, RefPtr<Client> client, const WindowInfo& window_info,
+                BrowserEnvironment environment);
   ~WebKitBrowser() override;
 
   // Puts the view in place and connects its signals; the client hears of the
@@ -51,8 +69,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   WebKitWebView* view() const { return view_.get(); }
   uint64_t page_id() const { return page_id_; }
   bool closed() const { return closed_; }
-  // Applies the runtime's current preferences to the view's settings.
-  void ApplyPreferences();
+  // Applies the engine options and the plug-in preference to the view's
+  // settings (again when the preference changes).
+  void ApplyPreferences(bool plugins_enabled);
   // A download this browser's page started.
   void HandleDownload(WebKitDownload* download);
 
@@ -107,6 +126,8 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   void SchedulePaint();
   void PaintNow();
   void SendSyntheticEvent(GdkEvent* event);
+  // A GDK key event as the client's KeyboardHandler sees it.
+  static KeyEvent ToKeyEvent(const GdkEventKey* event);
 
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -132,7 +153,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
   static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);
-  // The developer tools' own top-level window (webkit_devtools.cc).
+  // The developer tools' own top-level window.
   bool OpenDevToolsWindow();
   void CloseDevToolsWindow();
 
@@ -140,6 +161,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   GtkWidget* offscreen_window_ = nullptr;
   RefPtr<Client> client_;
   WindowInfo window_info_;
+  BrowserEnvironment environment_;
   bool windowless_ = false;
   uint64_t page_id_ = 0;
   RefPtr<UIFrame> main_frame_;

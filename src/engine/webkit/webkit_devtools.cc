@@ -7,65 +7,43 @@
 #include <string>
 
 #include "base/string_util.h"
+#include "engine/null_browser.h"
+#include "engine/runtime.h"
 #include "engine/webkit/webkit_browser.h"
-#include "engine/webkit/webkit_runtime.h"
 
 namespace engine::webkit {
 
 // The developer tools as a browser: it has no page of ours, only a window.
-class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_shared_from_this<DevToolsBrowser> {
+class DevToolsBrowser : public NullBrowser {
  public:
-  DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window)
-      : inspected_(std::move(inspected)), client_(std::move(client)), window_(window), id_(NextId()) {}
+  DevToolsBrowser(std::weak_ptr<WebKitBrowser> inspected, RefPtr<Client> client, GtkWidget* window,
+                  RefPtr<RequestContext> request_context)
+      : inspected_(std::move(inspected)),
+        client_(std::move(client)),
+        request_context_(std::move(request_context)),
+        window_(window),
+        id_(NextId()) {}
 
   // Browser
-  RefPtr<BrowserHost> GetHost() override { return shared_from_this(); }
   int GetIdentifier() const override { return id_; }
-  bool IsSame(const RefPtr<Browser>& that) const override { return that.get() == this; }
-  RefPtr<Frame> GetMainFrame() override { return nullptr; }
-  RefPtr<Frame> GetFrame(int64_t) override { return nullptr; }
-  std::vector<int64_t> GetFrameIdentifiers() override { return {}; }
-  bool CanGoBack() const override { return false; }
-  bool CanGoForward() const override { return false; }
-  void GoBack() override {}
-  void GoForward() override {}
-  bool IsLoading() const override { return false; }
-  void Reload() override {}
-  void StopLoad() override {}
 
   // BrowserHost
-  RefPtr<Browser> GetBrowser() override { return shared_from_this(); }
   RefPtr<Client> GetClient() override { return client_; }
-  RefPtr<RequestContext> GetRequestContext() override { return WebKitRuntime::Get()->GetGlobalRequestContext(); }
+  RefPtr<RequestContext> GetRequestContext() override { return request_context_; }
   WindowHandle GetWindowHandle() override { return closed_ ? nullptr : window_; }
-  bool IsWindowRenderingDisabled() override { return false; }
   void CloseBrowser(bool) override {
     if (auto inspected = inspected_.lock())
       inspected->CloseDevTools();
   }
-  void SetAudioMuted(bool) override {}
-  bool IsAudioMuted() override { return false; }
   void SetFocus(bool focus) override {
     if (focus && !closed_ && window_)
       gtk_window_present(GTK_WINDOW(window_));
   }
-  void WasHidden(bool) override {}
-  void WasResized() override {}
-  void Invalidate(PaintElementType) override {}
-  void ShowDevTools(const WindowInfo&, RefPtr<Client>, const BrowserSettings&, const Point&) override {}
-  void CloseDevTools() override {}
-  bool HasDevTools() override { return false; }
-  void SendKeyEvent(const KeyEvent&) override {}
-  void SendMouseClickEvent(const MouseEvent&, MouseButtonType, bool, int) override {}
-  void SendMouseMoveEvent(const MouseEvent&, bool) override {}
-  void SendMouseWheelEvent(const MouseEvent&, int, int) override {}
-  void SendFocusEvent(bool) override {}
-  void SendCaptureLostEvent() override {}
 
   void ReportCreated() {
-    std::weak_ptr<DevToolsBrowser> weak = weak_from_this();
-    WebKitRuntime::Get()->PostTask(ThreadId::kUI, [weak] {
-      auto self = weak.lock();
+    std::weak_ptr<NullBrowser> weak = weak_from_this();
+    PostTask(ThreadId::kUI, [weak] {
+      auto self = std::static_pointer_cast<DevToolsBrowser>(weak.lock());
       if (!self || self->closed_ || !self->client_)
         return;
       self->created_ = true;
@@ -94,6 +72,7 @@ class DevToolsBrowser : public Browser, public BrowserHost, public std::enable_s
 
   std::weak_ptr<WebKitBrowser> inspected_;
   RefPtr<Client> client_;
+  RefPtr<RequestContext> request_context_;
   GtkWidget* window_;
   int id_;
   bool created_ = false;
@@ -136,7 +115,8 @@ bool WebKitBrowser::OpenDevToolsWindow() {
   gtk_container_add(GTK_CONTAINER(devtools_window_), inspector_view);
   g_signal_connect(devtools_window_, "delete-event", G_CALLBACK(OnDevToolsDelete), inspector);
   gtk_widget_show_all(devtools_window_);
-  devtools_browser_ = std::make_shared<DevToolsBrowser>(weak_from_this(), devtools_client_, devtools_window_);
+  devtools_browser_ = std::make_shared<DevToolsBrowser>(weak_from_this(), devtools_client_, devtools_window_,
+                                                        environment_.request_context);
   devtools_browser_->ReportCreated();
   return true;
 }

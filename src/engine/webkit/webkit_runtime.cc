@@ -8,14 +8,13 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "engine/page_language.h"
+#include "engine/string_conversions.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
 
 namespace {
-
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 
 constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
 
@@ -230,10 +229,9 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
 
 void WebKitRuntime::Shutdown() {
   // Browsers still open are closed first, as the engine does at shutdown.
-  auto browsers = browsers_;
-  for (auto& [id, browser] : browsers)
+  for (auto& browser : browsers_.All())
     browser->CloseBrowser(true);
-  browsers_.clear();
+  browsers_.Clear();
   if (context_)
     g_signal_handlers_disconnect_by_data(context_.get(), this);
   context_.reset();
@@ -267,7 +265,7 @@ void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointe
 void WebKitRuntime::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<WebKitRuntime*>(data);
   WebKitWebView* view = webkit_download_get_web_view(download);
-  RefPtr<WebKitBrowser> browser = view ? self->FindBrowser(view) : nullptr;
+  RefPtr<WebKitBrowser> browser = view ? self->browsers_.Find(webkit_web_view_get_page_id(view)) : nullptr;
   if (browser) {
     browser->HandleDownload(download);
     return;
@@ -304,7 +302,8 @@ bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> 
   if (!window_info.windowless_rendering_enabled && window_info.parent_window && !AsWidget(window_info.parent_window))
     return false;
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
-  auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info);
+  BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_};
+  auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info, std::move(environment));
   browser->Start(url);
   return true;
 }
@@ -314,17 +313,8 @@ RefPtr<CookieManager> WebKitRuntime::GetGlobalCookieManager() { return cookie_ma
 
 void WebKitRuntime::set_plugins_enabled(bool enabled) {
   plugins_enabled_ = enabled;
-  for (auto& [id, browser] : browsers_)
-    browser->ApplyPreferences();
-}
-
-void WebKitRuntime::AddBrowser(const RefPtr<WebKitBrowser>& browser) { browsers_[browser->page_id()] = browser; }
-
-void WebKitRuntime::RemoveBrowser(uint64_t page_id) { browsers_.erase(page_id); }
-
-RefPtr<WebKitBrowser> WebKitRuntime::FindBrowser(WebKitWebView* view) {
-  auto it = browsers_.find(webkit_web_view_get_page_id(view));
-  return it == browsers_.end() ? nullptr : it->second;
+  for (auto& browser : browsers_.All())
+    browser->ApplyPreferences(enabled);
 }
 
 bool WebKitRuntime::IsWindow(WindowHandle window) { return AsWidget(window) != nullptr; }

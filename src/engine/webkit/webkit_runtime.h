@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "engine/runtime.h"
 #include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/gobject_ptr.h"
+#include "engine/webkit/webkit_browser_registry.h"
 
 namespace engine::webkit {
 
@@ -57,11 +57,6 @@ class WebKitRuntime : public Runtime {
   // The SWF runtime that pages get when plug-in content is allowed.
   FlashRuntime& flash() { return flash_; }
 
-  // Browsers by page identifier, while they live.
-  void AddBrowser(const RefPtr<WebKitBrowser>& browser);
-  void RemoveBrowser(uint64_t page_id);
-  RefPtr<WebKitBrowser> FindBrowser(WebKitWebView* view);
-
   void WriteLog(const char* level, const char* domain, const char* message);
 
  private:
@@ -77,7 +72,7 @@ class WebKitRuntime : public Runtime {
   std::string extension_dir_;
   std::FILE* log_ = nullptr;
   std::thread::id ui_thread_ = std::this_thread::get_id();
-  std::map<uint64_t, RefPtr<WebKitBrowser>> browsers_;
+  BrowserRegistry browsers_;
   RefPtr<RequestContext> request_context_;
   RefPtr<CookieManager> cookie_manager_;
   bool plugins_enabled_ = false;

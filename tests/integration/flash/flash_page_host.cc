@@ -99,7 +99,7 @@ class HostDelegate : public comp::BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return false;
   }
-  bool OnCallCppFunction(const String&, const String&, int, RefPtr<engine::Browser>) override { return false; }
+  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>) override { return false; }
   bool OnExecuteCppCallback(int, const String&) override { return false; }
 
  private:

@@ -17,6 +17,7 @@
 #include "browser/runtime/browser_handler.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
+#include "engine/string_conversions.h"
 #include "integration/engine_test_env.h"
 
 namespace {
@@ -24,8 +25,8 @@ namespace {
 using comp::BrowserHandler;
 using engine::RefPtr;
 using engine::String;
+using engine::U8;
 
-std::string U8(const String& text) { return base::UTF16ToUTF8(text); }
 
 const std::map<std::string, std::string>& Pages() {
   static const std::map<std::string, std::string> pages = {
@@ -127,7 +128,7 @@ class TestDelegate : public BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return false;
   }
-  bool OnCallCppFunction(const String&, const String&, int, RefPtr<engine::Browser>) override { return false; }
+  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>) override { return false; }
   bool OnExecuteCppCallback(int, const String&) override { return false; }
 
   bool Saw(const std::string& event) const {

@@ -83,8 +83,8 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return true;
   }
-  bool OnCallCppFunction(const String& name, const String& params, int id, RefPtr<engine::Browser>) override {
-    calls.push_back(base_name(name) + "(" + base_name(params) + ")#" + std::to_string(id));
+  bool OnCallCppFunction(const String& name, std::string params, int id, RefPtr<engine::Browser>) override {
+    calls.push_back(base_name(name) + "(" + params + ")#" + std::to_string(id));
     return true;
   }
   bool OnExecuteCppCallback(int id, const String& result) override {

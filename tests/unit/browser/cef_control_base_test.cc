@@ -198,7 +198,7 @@ TEST_F(CefControlBaseTest, BridgeMessagesReachTheBridgeAndAnswersComeBackOnTheUI
         reply(false, params);
       },
       false);
-  EXPECT_TRUE(control.OnCallCppFunction(u"Echo", u"{\"a\":1}", 3, browser));
+  EXPECT_TRUE(control.OnCallCppFunction(u"Echo", "{\"a\":1}", 3, browser));
   EXPECT_EQ(control.GetNativeCallThread(), base::kThreadUI);
   RunUITasks();
   EXPECT_EQ(calls, std::vector<std::string>{"{\"a\":1}"});

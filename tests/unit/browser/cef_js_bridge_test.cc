@@ -54,8 +54,8 @@ class RenderBridgeTest : public ::testing::Test {
 
 TEST_F(RenderBridgeTest, CallsCarryIdentifiersFromZeroUpAndGoThroughTheMainFrame) {
   Script().current = sub_context;  // a sub-frame's call still goes through the main frame
-  ASSERT_TRUE(bridge.CallNativeFunction(u"Echo", u"{\"a\":1}", Recorder()));
-  ASSERT_TRUE(bridge.CallNativeFunction(u"Echo", u"{}", Recorder()));
+  ASSERT_TRUE(bridge.CallNativeFunction(u"Echo", "{\"a\":1}", Recorder()));
+  ASSERT_TRUE(bridge.CallNativeFunction(u"Echo", "{}", Recorder()));
   ASSERT_EQ(Sent().size(), 2u);
   for (int i = 0; i < 2; ++i) {
     const auto& [target, message] = Sent()[i];
@@ -70,35 +70,35 @@ TEST_F(RenderBridgeTest, CallsCarryIdentifiersFromZeroUpAndGoThroughTheMainFrame
 
 TEST_F(RenderBridgeTest, IdentifiersWrapAtTheTopWithoutReusingAPendingOne) {
   bridge.SetNextPageCallbackIdForTesting(INT_MAX);
-  ASSERT_TRUE(bridge.CallNativeFunction(u"f", u"{}", Recorder()));
+  ASSERT_TRUE(bridge.CallNativeFunction(u"f", "{}", Recorder()));
   EXPECT_EQ(Sent().back().second->GetArgumentList()->GetInt(2), INT_MAX);
   EXPECT_EQ(bridge.NextPageCallbackId(), 0);
-  ASSERT_TRUE(bridge.CallNativeFunction(u"f", u"{}", Recorder()));
+  ASSERT_TRUE(bridge.CallNativeFunction(u"f", "{}", Recorder()));
   // The next identifier is still pending: the call is refused, nothing sent.
   bridge.SetNextPageCallbackIdForTesting(0);
-  EXPECT_FALSE(bridge.CallNativeFunction(u"f", u"{}", Recorder()));
+  EXPECT_FALSE(bridge.CallNativeFunction(u"f", "{}", Recorder()));
   EXPECT_EQ(Sent().size(), 2u);
 }
 
 TEST_F(RenderBridgeTest, AnAnswerCallsThePageCallbackOnceWithTheParsedResult) {
   auto callback = Recorder();
-  ASSERT_TRUE(bridge.CallNativeFunction(u"f", u"{}", callback));
-  EXPECT_FALSE(bridge.RunPageCallback(5, false, u"1")) << "not pending";
-  ASSERT_TRUE(bridge.RunPageCallback(0, true, u"\"text\""));
+  ASSERT_TRUE(bridge.CallNativeFunction(u"f", "{}", callback));
+  EXPECT_FALSE(bridge.RunPageCallback(5, false, "1")) << "not pending";
+  ASSERT_TRUE(bridge.RunPageCallback(0, true, "\"text\""));
   ASSERT_EQ(callback->calls.size(), 1u);
   ASSERT_EQ(callback->calls[0].size(), 2u);
   EXPECT_TRUE(callback->calls[0][0]->IsBool());
   EXPECT_TRUE(callback->calls[0][0]->GetBoolValue());
   EXPECT_EQ(callback->calls[0][1]->GetStringValue(), u"text");
   EXPECT_EQ(main_context->entered, 0) << "the context is left again";
-  EXPECT_FALSE(bridge.RunPageCallback(0, false, u"1")) << "a second answer is ignored";
+  EXPECT_FALSE(bridge.RunPageCallback(0, false, "1")) << "a second answer is ignored";
   EXPECT_EQ(callback->calls.size(), 1u);
 }
 
 TEST_F(RenderBridgeTest, AResultThatIsNotJsonReachesTheCallbackAsUndefined) {
   auto callback = Recorder();
-  bridge.CallNativeFunction(u"f", u"{}", callback);
-  ASSERT_TRUE(bridge.RunPageCallback(0, false, u"not json"));
+  bridge.CallNativeFunction(u"f", "{}", callback);
+  ASSERT_TRUE(bridge.RunPageCallback(0, false, "not json"));
   ASSERT_EQ(callback->calls.size(), 1u);
   EXPECT_TRUE(callback->calls[0][1]->IsUndefined());
   EXPECT_EQ(bridge.PendingPageCallbackCount(), 0u);
@@ -106,10 +106,10 @@ TEST_F(RenderBridgeTest, AResultThatIsNotJsonReachesTheCallbackAsUndefined) {
 
 TEST_F(RenderBridgeTest, AReleasedContextTakesItsCallbacksAndFunctionsWithIt) {
   auto main_callback = Recorder();
-  bridge.CallNativeFunction(u"f", u"{}", main_callback);
+  bridge.CallNativeFunction(u"f", "{}", main_callback);
   ASSERT_TRUE(bridge.RegisterPageFunction(u"Add", Recorder(), false));
   Script().current = sub_context;
-  bridge.CallNativeFunction(u"f", u"{}", Recorder());
+  bridge.CallNativeFunction(u"f", "{}", Recorder());
   ASSERT_TRUE(bridge.RegisterPageFunction(u"Add", Recorder(), false)) << "one name, two frames";
   EXPECT_EQ(bridge.PageFunctionCount(), 2u);
 
@@ -117,9 +117,9 @@ TEST_F(RenderBridgeTest, AReleasedContextTakesItsCallbacksAndFunctionsWithIt) {
   bridge.UnregisterPageFunctionsOfFrame(browser->main_frame);
   EXPECT_EQ(bridge.PendingPageCallbackCount(), 1u);
   EXPECT_EQ(bridge.PageFunctionCount(), 1u);
-  EXPECT_FALSE(bridge.RunPageCallback(0, false, u"1")) << "the late answer of the gone page";
+  EXPECT_FALSE(bridge.RunPageCallback(0, false, "1")) << "the late answer of the gone page";
   EXPECT_TRUE(main_callback->calls.empty());
-  EXPECT_TRUE(bridge.RunPageCallback(1, false, u"1")) << "the sub-frame's call is still pending";
+  EXPECT_TRUE(bridge.RunPageCallback(1, false, "1")) << "the sub-frame's call is still pending";
 }
 
 TEST_F(RenderBridgeTest, PageFunctionsAreKeptPerNameAndFrame) {
@@ -281,8 +281,8 @@ TEST_F(BrowserBridgeTest, ACallReachesTheBrowsersOwnFunctionBeforeTheGlobalOneOn
   bridge.RegisterNativeFunction(u"f", Answer(&log, "one"), one, false);
   bridge.RegisterNativeFunction(u"f", Answer(&log, "global"), nullptr, false);
   auto other = std::make_shared<FakeBrowser>(5);
-  EXPECT_TRUE(bridge.RunNativeFunction(u"f", u"{\"x\":1}", 4, one));
-  EXPECT_TRUE(bridge.RunNativeFunction(u"f", u"{}", 8, other));
+  EXPECT_TRUE(bridge.RunNativeFunction(u"f", "{\"x\":1}", 4, one));
+  EXPECT_TRUE(bridge.RunNativeFunction(u"f", "{}", 8, other));
   EXPECT_TRUE(log.empty()) << "native functions run from posted tasks";
   RunUITasks();
   EXPECT_EQ(log, (std::vector<std::string>{"one {\"x\":1}", "global {}"}));
@@ -297,7 +297,7 @@ TEST_F(BrowserBridgeTest, ACallReachesTheBrowsersOwnFunctionBeforeTheGlobalOneOn
 }
 
 TEST_F(BrowserBridgeTest, AMissingFunctionIsAnsweredAtOnceWithTheErrorText) {
-  EXPECT_FALSE(bridge.RunNativeFunction(u"missing", u"{}", 11, one));
+  EXPECT_FALSE(bridge.RunNativeFunction(u"missing", "{}", 11, one));
   ASSERT_EQ(one->main_frame->sent.size(), 1u);
   const auto& answer = one->main_frame->sent[0].second;
   EXPECT_EQ(answer->GetArgumentList()->GetInt(0), 11);

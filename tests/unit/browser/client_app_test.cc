@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_util.h"
@@ -111,7 +112,7 @@ TEST_F(ClientAppTest, FocusReportsOnlyEditabilityChangesThroughTheMainFrame) {
 // Records what the process application hands the render-side registry.
 class RecordingBridge : public comp::RenderBridge {
  public:
-  bool RunPageCallback(int id, bool has_error, const String& result) override {
+  bool RunPageCallback(int id, bool has_error, std::string_view result) override {
     calls.push_back("callback " + std::to_string(id) + (has_error ? " error " : " ok ") +
                     std::string(result.begin(), result.end()));
     return true;
