@@ -1,0 +1,225 @@
+// WindowImplBase's place on the screen: showing, placing, sizing, the
+// minimised and maximised states and the work area, on GTK.
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/string_util.h"
+#include "ui/gtk/window_impl_base.h"
+
+namespace ui {
+
+void WindowImplBase::ShowWindow(bool show, bool take_focus) {
+  if (creating_) {
+    visible_ = show;
+    pending_focus_ = take_focus;
+    return;
+  }
+  if (!gtk_window_ || destroyed_) return;
+  if (show) {
+    GtkWindow* w = GTK_WINDOW(gtk_window_);
+    gtk_window_move(w, rect_.left, rect_.top);
+    gtk_window_set_focus_on_map(w, take_focus);
+    gtk_window_set_accept_focus(w, TRUE);
+    bool was = visible_;
+    visible_ = true;
+    gtk_widget_show(gtk_window_);
+    if (take_focus) gtk_window_present(w);
+    gtk_window_set_focus_on_map(w, TRUE);
+    if (!was) {
+      auto alive = GetWeakFlag();
+      OnWindowPlacementChanged();
+      // Showing reports the window's place with WM_MOVE, as Win32 does when a
+      // window is first shown: an owner that keeps a window glued to itself
+      // places it then, even though it was centred while hidden.
+      if (!alive.expired()) {
+        reported_pos_ = {-100000, -100000};
+        SendMoveMessage();
+      }
+    }
+  } else {
+    if (!visible_) return;
+    visible_ = false;
+    input_.CancelMode();
+    dragging_ = false;
+    resize_edges_ = 0;
+    gtk_widget_hide(gtk_window_);
+    OnWindowPlacementChanged();
+  }
+}
+
+void WindowImplBase::CenterWindow() {
+  if (!gtk_window_) return;
+  UiRect area = GetMonitorWorkArea();
+  if (WindowImplBase* owner = FromHandle(owner_); owner && owner->IsWindowVisible()) area = owner->GetWindowRect();
+  int w = rect_.Width(), h = rect_.Height();
+  int x = area.left + (area.Width() - w) / 2;
+  int y = area.top + (area.Height() - h) / 2;
+  // Keep the window on the work area.
+  UiRect work = GetMonitorWorkArea();
+  x = std::max(work.left, std::min(x, work.right - w));
+  y = std::max(work.top, std::min(y, work.bottom - h));
+  MoveResizeWindow({x, y, x + w, y + h}, true, false);
+}
+
+void WindowImplBase::SetPos(const UiRect& rc, bool, UINT flags, WindowHandle insert_after, bool) {
+  if (!gtk_window_ || destroyed_) return;
+  if (flags & SWP_HIDEWINDOW) ShowWindow(false, false);
+  MoveResizeWindow(rc, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
+  if (flags & SWP_SHOWWINDOW) ShowWindow(true, !(flags & SWP_NOACTIVATE));
+  if (!(flags & SWP_NOZORDER)) {
+    GdkWindow* mine = gtk_widget_get_window(gtk_window_);
+    WindowImplBase* other = FromHandle(insert_after);
+    GdkWindow* theirs = other && other->gtk_window_ ? gtk_widget_get_window(other->gtk_window_) : nullptr;
+    if (mine && theirs) gdk_window_restack(mine, theirs, FALSE);
+    else if (mine && !insert_after && visible_) gdk_window_raise(mine);
+  }
+}
+
+void WindowImplBase::MoveResizeWindow(const UiRect& rc, bool move, bool size) {
+  if (!gtk_window_ || destroyed_) return;
+  UiRect r = rect_;
+  if (move) {
+    r = {rc.left, rc.top, rc.left + rect_.Width(), rc.top + rect_.Height()};
+    gtk_window_move(GTK_WINDOW(gtk_window_), rc.left, rc.top);
+  }
+  rect_ = r;
+  auto alive = GetWeakFlag();
+  if (move) SendMoveMessage();
+  if (alive.expired()) return;
+  if (size) Resize(rc.Width(), rc.Height());
+  if (!alive.expired()) OnWindowPlacementChanged();
+}
+
+void WindowImplBase::Resize(int width, int height) {
+  // GTK windows are at least one pixel; the kit's own size keeps the request.
+  Window::Resize(width, height);
+  if (!gtk_window_ || destroyed_) return;
+  int w = std::max(1, width), h = std::max(1, height);
+  gtk_window_resize(GTK_WINDOW(gtk_window_), w, h);
+  rect_.right = rect_.left + w;
+  rect_.bottom = rect_.top + h;
+  ApplyRoundCorner();
+  gtk_widget_queue_draw(gtk_window_);
+  SendSizeMessage();
+}
+
+void WindowImplBase::SendSizeMessage() {
+  UiSize s{rect_.Width(), rect_.Height()};
+  if (IsMinimized()) s = {0, 0};
+  if (s == reported_size_) return;
+  reported_size_ = s;
+  WPARAM type = IsMinimized() ? SIZE_MINIMIZED : IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  SendMessage(WM_SIZE, type, MakeLParam(s.cx, s.cy));
+}
+
+void WindowImplBase::SendMoveMessage() {
+  UiPoint pos{rect_.left, rect_.top};
+  if (pos == reported_pos_) return;
+  reported_pos_ = pos;
+  SendMessage(WM_MOVE, 0, MakeLParam(pos.x, pos.y));
+}
+
+void WindowImplBase::ApplyRoundCorner() {
+  if (!gtk_window_ || IsMinimized()) return;
+  UiSize round = GetRoundCorner();
+  if (round.cx <= 0 || round.cy <= 0) return;
+  const int w = rect_.Width(), h = rect_.Height();
+  const double rx = round.cx / 2.0, ry = round.cy / 2.0;
+  cairo_region_t* region = cairo_region_create();
+  // Rows within the corner ellipses are cut at both ends; the middle is whole.
+  int corner_rows = std::min(static_cast<int>(std::ceil(ry)), h / 2);
+  for (int y = 0; y < corner_rows; ++y) {
+    double dy = (ry - y - 0.5) / ry;
+    int inset = static_cast<int>(std::lround(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy))));
+    cairo_rectangle_int_t top{inset, y, std::max(0, w - 2 * inset), 1};
+    cairo_rectangle_int_t bottom{inset, h - 1 - y, std::max(0, w - 2 * inset), 1};
+    cairo_region_union_rectangle(region, &top);
+    cairo_region_union_rectangle(region, &bottom);
+  }
+  cairo_rectangle_int_t middle{0, corner_rows, w, std::max(0, h - 2 * corner_rows)};
+  cairo_region_union_rectangle(region, &middle);
+  gtk_widget_shape_combine_region(gtk_window_, region);
+  cairo_region_destroy(region);
+}
+
+void WindowImplBase::SetTitle(const std::u16string& title) {
+  Window::SetTitle(title);
+  if (gtk_window_) gtk_window_set_title(GTK_WINDOW(gtk_window_), base::UTF16ToUTF8(title).c_str());
+}
+
+void WindowImplBase::Minimize() {
+  if (!gtk_window_ || IsMinimized()) return;
+  bool was_max = IsMaximized();
+  Window::Minimize();
+  if (was_max) Window::Maximize();
+  Window::Minimize();
+  gtk_window_iconify(GTK_WINDOW(gtk_window_));
+  input_.CancelMode();
+  SendSizeMessage();
+}
+
+void WindowImplBase::Maximize() {
+  if (!gtk_window_) return;
+  if (IsMinimized()) {
+    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    Window::Restore();
+  }
+  if (IsMaximized()) {
+    SendSizeMessage();
+    return;
+  }
+  restore_rect_ = rect_;
+  Window::Maximize();
+  // The kit fills the work area itself, so it works with or without a window manager.
+  MoveResizeWindow(GetMonitorWorkArea(), true, true);
+  reported_size_ = {-1, -1};
+  SendSizeMessage();
+}
+
+void WindowImplBase::Restore() {
+  if (!gtk_window_) return;
+  if (IsMinimized()) {
+    bool was_max = IsMaximized();
+    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    Window::Restore();
+    if (was_max) Window::Maximize();
+    reported_size_ = {-1, -1};
+    SendSizeMessage();
+    return;
+  }
+  if (!IsMaximized()) return;
+  Window::Restore();
+  if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
+  reported_size_ = {-1, -1};
+  SendSizeMessage();
+}
+
+void WindowImplBase::Invalidate(const UiRect& rc) {
+  Window::Invalidate(rc);
+  if (!gtk_window_ || destroyed_ || rc.IsEmpty()) return;
+  gtk_widget_queue_draw_area(gtk_window_, rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+void WindowImplBase::NeedUpdate() {
+  Window::NeedUpdate();
+  if (gtk_window_ && !destroyed_) gtk_widget_queue_draw(gtk_window_);
+}
+
+UiRect WindowImplBase::GetMonitorWorkArea() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Window::GetMonitorWorkArea();
+  GdkMonitor* monitor = nullptr;
+  if (gtk_window_)
+    if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) monitor = gdk_display_get_monitor_at_window(display, gw);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return Window::GetMonitorWorkArea();
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+}  // namespace ui
