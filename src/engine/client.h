@@ -46,7 +46,9 @@ class Client {
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
   virtual DownloadHandler* GetDownloadHandler() { return nullptr; }
   virtual DragHandler* GetDragHandler() { return nullptr; }
+  // Never raised on WebKitGTK: never asked for (no find-in-page).
   virtual FindHandler* GetFindHandler() { return nullptr; }
+  // Never raised on WebKitGTK: never asked for (focus goes through the kit).
   virtual FocusHandler* GetFocusHandler() { return nullptr; }
   virtual JSDialogHandler* GetJSDialogHandler() { return nullptr; }
   virtual KeyboardHandler* GetKeyboardHandler() { return nullptr; }
@@ -110,16 +112,23 @@ class DisplayHandler {
   virtual ~DisplayHandler() = default;
   virtual void OnAddressChange(RefPtr<Browser> browser, RefPtr<Frame> frame, const String& url) {}
   virtual void OnTitleChange(RefPtr<Browser> browser, const String& title) {}
+  // Never raised on WebKitGTK: favicons are not reported.
   virtual void OnFaviconURLChange(RefPtr<Browser> browser, const std::vector<String>& icon_urls) {}
+  // Never raised on WebKitGTK: full-screen requests of pages are not reported.
   virtual void OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) {}
+  // Never raised on WebKitGTK: the view shows its own tooltips.
   virtual bool OnTooltip(RefPtr<Browser> browser, String& text) { return false; }
+  // Never raised on WebKitGTK: no status text is reported.
   virtual void OnStatusMessage(RefPtr<Browser> browser, const String& value) {}
   // True: the message is not written to the engine's console output.
+  // Never raised on WebKitGTK: the view's settings swallow console messages.
   virtual bool OnConsoleMessage(RefPtr<Browser> browser, LogSeverity level, const String& message,
                                 const String& source, int line) {
     return false;
   }
+  // Never raised on WebKitGTK: views do not size themselves to their content.
   virtual bool OnAutoResize(RefPtr<Browser> browser, int width, int height) { return false; }
+  // Never raised on WebKitGTK: load progress is not reported.
   virtual void OnLoadingProgressChange(RefPtr<Browser> browser, double progress) {}
 };
 
@@ -151,32 +160,40 @@ class RequestHandler {
                               bool user_gesture, bool is_redirect) {
     return false;
   }
+  // Never raised on WebKitGTK: new-window requests go to LifeSpanHandler::OnBeforePopup.
   virtual bool OnOpenURLFromTab(RefPtr<Browser> browser, RefPtr<Frame> frame, const String& target_url,
                                 WindowOpenDisposition target_disposition, bool user_gesture) {
     return false;
   }
+  // Never raised on WebKitGTK: resource loads are not offered to the client.
   virtual RefPtr<ResourceRequestHandler> GetResourceRequestHandler(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                                                    RefPtr<Request> request) {
     return nullptr;
   }
+  // Never raised on WebKitGTK: authentication requests get WebKit's default.
   virtual bool GetAuthCredentials(RefPtr<Browser> browser, const String& origin_url, bool is_proxy,
                                   const String& host, int port, const String& realm, const String& scheme,
                                   RefPtr<Callback> callback) {
     return false;
   }
   // True: the handler answers through the callback (now or later).
+  // Never raised on WebKitGTK: storage quota is WebKit's own.
   virtual bool OnQuotaRequest(RefPtr<Browser> browser, const String& origin_url, int64_t new_size,
                               RefPtr<RequestCallback> callback) {
     return false;
   }
+  // Never raised on WebKitGTK: TLS errors get WebKit's default (the load fails).
   virtual bool OnCertificateError(RefPtr<Browser> browser, ErrorCode cert_error, const String& request_url,
                                   RefPtr<Callback> callback) {
     return false;
   }
+  // Never raised on WebKitGTK: client certificates are not offered.
   virtual bool OnSelectClientCertificate(RefPtr<Browser> browser, bool is_proxy, const String& host, int port) {
     return false;
   }
+  // Never raised on WebKitGTK: there are no plug-in processes (Flash content runs as script).
   virtual void OnPluginCrashed(RefPtr<Browser> browser, const String& plugin_path) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnRenderViewReady(RefPtr<Browser> browser) {}
   virtual void OnRenderProcessTerminated(RefPtr<Browser> browser, TerminationStatus status) {}
 };
@@ -205,12 +222,16 @@ class AccessibilityHandler {};
 class RenderHandler {
  public:
   virtual ~RenderHandler() = default;
+  // Never raised on WebKitGTK: accessibility goes through WebKit's own bridge.
   virtual RefPtr<AccessibilityHandler> GetAccessibilityHandler() { return nullptr; }
+  // Never raised on WebKitGTK: an off-screen view asks only GetViewRect.
   virtual bool GetRootScreenRect(RefPtr<Browser> browser, Rect& rect) { return false; }
   virtual void GetViewRect(RefPtr<Browser> browser, Rect& rect) {}
+  // Never raised on WebKitGTK: an off-screen view asks only GetViewRect.
   virtual bool GetScreenPoint(RefPtr<Browser> browser, int view_x, int view_y, int& screen_x, int& screen_y) {
     return false;
   }
+  // Never raised on WebKitGTK: an off-screen view asks only GetViewRect.
   virtual bool GetScreenInfo(RefPtr<Browser> browser, ScreenInfo& screen_info) { return false; }
   virtual void OnPopupShow(RefPtr<Browser> browser, bool show) {}
   virtual void OnPopupSize(RefPtr<Browser> browser, const Rect& rect) {}
@@ -224,16 +245,23 @@ class RenderHandler {
     if (frame && frame->IsValid())
       OnPaint(browser, type, dirty_rects, frame->data(), frame->width(), frame->height());
   }
+  // Never raised on WebKitGTK: frames come only in memory (OnPaintFrame).
   virtual void OnAcceleratedPaint(RefPtr<Browser> browser, PaintElementType type,
                                   const std::vector<Rect>& dirty_rects, void* shared_handle) {}
   virtual void OnCursorChange(RefPtr<Browser> browser, CursorHandle cursor, CursorType type,
                               const CursorInfo& custom_cursor_info) {}
   // True: the client runs the drag itself.
+  // Never raised on WebKitGTK: drags out of an off-screen view are not started.
   virtual bool StartDragging(RefPtr<Browser> browser, int allowed_ops, int x, int y) { return false; }
+  // Never raised on WebKitGTK: drags out of an off-screen view are not started.
   virtual void UpdateDragCursor(RefPtr<Browser> browser, int operation) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnScrollOffsetChanged(RefPtr<Browser> browser, double x, double y) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnImeCompositionRangeChanged(RefPtr<Browser> browser, int from, int to) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnTextSelectionChanged(RefPtr<Browser> browser, const String& selected_text, int from, int to) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnVirtualKeyboardRequested(RefPtr<Browser> browser, int input_mode) {}
 };
 
@@ -288,6 +316,7 @@ class ContextMenuHandler {
   virtual void OnBeforeContextMenu(RefPtr<Browser> browser, RefPtr<Frame> frame, RefPtr<ContextMenuParams> params,
                                    RefPtr<MenuModel> model) {}
   // True: the handler shows the menu itself and answers through the callback.
+  // Never raised on WebKitGTK: WebKit shows the menu itself after OnBeforeContextMenu.
   virtual bool RunContextMenu(RefPtr<Browser> browser, RefPtr<Frame> frame, RefPtr<ContextMenuParams> params,
                               RefPtr<MenuModel> model, RefPtr<RunContextMenuCallback> callback) {
     return false;
@@ -297,6 +326,7 @@ class ContextMenuHandler {
                                     int command_id, uint32_t event_flags) {
     return false;
   }
+  // Never raised on WebKitGTK: not reported.
   virtual void OnContextMenuDismissed(RefPtr<Browser> browser, RefPtr<Frame> frame) {}
 };
 
@@ -404,7 +434,9 @@ class JSDialogHandler {
                                     RefPtr<JSDialogCallback> callback) {
     return false;
   }
+  // Never raised on WebKitGTK: not reported.
   virtual void OnResetDialogState(RefPtr<Browser> browser) {}
+  // Never raised on WebKitGTK: not reported.
   virtual void OnDialogClosed(RefPtr<Browser> browser) {}
 };
 
@@ -428,6 +460,7 @@ class DragHandler {
   virtual ~DragHandler() = default;
   // True cancels the drag into the page.
   virtual bool OnDragEnter(RefPtr<Browser> browser, RefPtr<DragData> drag_data, int mask) { return false; }
+  // Never raised on WebKitGTK: not reported.
   virtual void OnDraggableRegionsChanged(RefPtr<Browser> browser, RefPtr<Frame> frame,
                                          const std::vector<DraggableRegion>& regions) {}
 };

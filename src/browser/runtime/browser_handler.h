@@ -99,7 +99,9 @@ class BrowserHandler : public base::SupportWeakCallback,
     // True cancels the navigation.
     virtual bool OnBeforeBrowse(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame,
                                 RefPtr<engine::Request> request, bool is_redirect) = 0;
+    // Never raised on WebKitGTK: the engine reports no external protocols.
     virtual void OnProtocolExecution(RefPtr<engine::Browser> browser, const String& url, bool& allow) = 0;
+    // Never raised on WebKitGTK: the engine offers no resource loads to the client.
     virtual engine::ReturnValue OnBeforeResourceLoad(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame,
                                                      RefPtr<engine::Request> request,
                                                      RefPtr<engine::RequestCallback> callback) = 0;

@@ -23,11 +23,11 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/options.h"
+#include "engine/webkit/flash_folder.h"
 #include "engine/webkit/gobject_ptr.h"
 
 namespace engine::webkit {
@@ -38,18 +38,6 @@ class FlashRuntime {
   // Writes one engine log line: level ("INFO", "WARNING") and text.
   using LogFunction = std::function<void(const char* level, const std::string& text)>;
 
-  // What a usable runtime folder holds.
-  struct Folder {
-    std::string path;
-    std::map<std::string, std::string> files;   // servable file name -> full path
-    std::string version;                        // the package's version, "" when unknown
-  };
-  // The quick checks of a runtime folder: the loader present and not empty,
-  // every WebAssembly module complete. False with a reason otherwise.
-  static bool ReadFolder(const std::string& path, Folder* folder, std::string* error);
-  // The slow check: the loader is text and the chunks and modules it names
-  // are in the folder. False with a reason otherwise. Safe on any thread.
-  static bool CheckLoader(const Folder& folder, std::string* error);
   // The stub injected into every frame.
   static std::string BuildUserScript(const std::string& flash_version);
 
