@@ -41,12 +41,13 @@ uint32_t FromGdkModifiers(guint state) {
   return flags;
 }
 
-// The keyval of a key that types no character (editing, navigation,
-// modifier and function keys), or 0: the others arrive as characters.
-guint KeyvalOfNonTextKey(int windows_key_code) {
-  const guint keyval = windows_key_code > 0 ? base::KeyvalFromVirtualKey(static_cast<unsigned>(windows_key_code)) : 0;
-  const guint32 c = keyval ? gdk_keyval_to_unicode(keyval) : 0;
-  return keyval && (c < 0x20 || c == 0x7F) ? keyval : 0;
+// The keyval of a key the view is sent as a key of its own: editing,
+// navigation, the three modifiers and F1-F12; 0 for the others, which arrive
+// as characters or not at all.
+guint KeyvalOfNonTextKey(int vk) {
+  const bool forwarded = vk == 0x08 || vk == 0x09 || vk == 0x0D || (vk >= 0x10 && vk <= 0x12) || vk == 0x1B ||
+                         (vk >= 0x21 && vk <= 0x28) || vk == 0x2D || vk == 0x2E || (vk >= 0x70 && vk <= 0x7B);
+  return forwarded ? base::KeyvalFromVirtualKey(static_cast<unsigned>(vk)) : 0;
 }
 
 }  // namespace
