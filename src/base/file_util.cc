@@ -83,6 +83,13 @@ std::optional<std::string> ReadFileToString(const std::u16string& path) {
   std::string native;
   if (path.empty() || !ToNative(path, &native))
     return std::nullopt;
+  return ReadFileToString(std::string_view(native));
+}
+
+std::optional<std::string> ReadFileToString(std::string_view native_path) {
+  if (native_path.empty() || native_path.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  const std::string native(native_path);
   // Non-blocking open so that a FIFO in place of a file cannot stall the caller.
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -20,6 +21,8 @@ bool CreateDirectoryRecursive(const std::u16string& path);
 // Reads a whole regular file; nullopt when it cannot be read or is not a
 // regular file (a FIFO or device is never opened for blocking reads).
 std::optional<std::string> ReadFileToString(const std::u16string& path);
+// The same for a path in the system's own bytes (as a directory listing gives it).
+std::optional<std::string> ReadFileToString(std::string_view native_path);
 
 std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);
 bool SetEnvironmentVariable(const std::u16string& name, const std::u16string& value);

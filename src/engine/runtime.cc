@@ -1,8 +1,8 @@
 #include "engine/runtime.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
+
+#include "base/file_util.h"
 
 namespace engine {
 
@@ -133,8 +133,7 @@ RefPtr<Request> Request::Create(const String& url, const String& method) {
 
 MainArgs MainArgs::FromCurrentProcess() {
   MainArgs args;
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = base::ReadFileToString(std::string_view("/proc/self/cmdline")).value_or(std::string());
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\0', start);

@@ -9,17 +9,17 @@
 #include <regex>
 #include <set>
 
+#include "base/file_util.h"
+
 namespace engine::webkit {
 
 namespace {
 
 bool ReadFile(const std::string& path, std::string* contents) {
-  gchar* data = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &data, &length, nullptr))
+  std::optional<std::string> read = base::ReadFileToString(std::string_view(path));
+  if (!read)
     return false;
-  contents->assign(data, length);
-  g_free(data);
+  *contents = std::move(*read);
   return true;
 }
 

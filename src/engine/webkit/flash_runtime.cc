@@ -47,11 +47,6 @@ std::string JsString(const std::string& text) {
   return out + "\"";
 }
 
-void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
-  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
-    text->replace(at, from.size(), to);
-}
-
 // "99.0.0.999" -> "Shockwave Flash 99.0 r999", the plug-in's own format.
 std::string PluginDescription(const std::string& version) {
   std::smatch parts;
@@ -96,9 +91,9 @@ FlashRuntime::~FlashRuntime() {
 
 std::string FlashRuntime::BuildUserScript(const std::string& flash_version) {
   std::string stub = kFlashStub;
-  ReplaceAll(&stub, "%PUBLIC_PATH%", JsString(kPublicPath));
-  ReplaceAll(&stub, "%LOADER_URL%", JsString(std::string(kPublicPath) + kFlashLoaderName));
-  ReplaceAll(&stub, "%DESCRIPTION%", JsString(PluginDescription(flash_version)));
+  base::ReplaceAll(&stub, "%PUBLIC_PATH%", JsString(kPublicPath));
+  base::ReplaceAll(&stub, "%LOADER_URL%", JsString(std::string(kPublicPath) + kFlashLoaderName));
+  base::ReplaceAll(&stub, "%DESCRIPTION%", JsString(PluginDescription(flash_version)));
   return stub;
 }
 

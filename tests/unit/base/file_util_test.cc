@@ -106,6 +106,9 @@ TEST(FileUtil, ReadFileToStringReadsBytesUnchanged) {
   // Non-ASCII names reach the system as UTF-8.
   WriteFile(tmp.path() + "/\xE4\xBD\xA0.ini", "k");
   EXPECT_EQ(base::ReadFileToString(tmp.u16("/\xE4\xBD\xA0.ini")), "k");
+  // A name in the system's own bytes, which need not be UTF-8.
+  WriteFile(tmp.path() + "/\xFF.bin", "raw");
+  EXPECT_EQ(base::ReadFileToString(std::string_view(tmp.path() + "/\xFF.bin")), "raw");
 }
 
 TEST(FileUtil, ReadFileToStringRefusesWhatIsNotARegularFile) {
@@ -122,6 +125,7 @@ TEST(FileUtil, ReadFileToStringRefusesWhatIsNotARegularFile) {
   for (const std::u16string& path : cases) {
     SCOPED_TRACE(base::UTF16ToUTF8(path));
     EXPECT_EQ(base::ReadFileToString(path), std::nullopt);
+    EXPECT_EQ(base::ReadFileToString(std::string_view(base::UTF16ToUTF8(path))), std::nullopt);
   }
 }
 
