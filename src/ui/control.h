@@ -22,12 +22,12 @@
 
 #include "base/callback.h"
 #include "skin/image.h"
+#include "ui/attribute_table.h"
 #include "ui/event.h"
 #include "ui/geometry.h"
 
 namespace ui {
 
-class AttributeSink;
 class Box;
 class RenderContext;
 class Window;
@@ -97,6 +97,8 @@ class Control : public virtual base::SupportWeakCallback {
   void SetClass(const std::u16string& classes);
   // Writes every attribute this kind reads, as it now holds it.
   virtual void WriteAttributes(AttributeSink& sink) const;
+  // The attributes every control reads.
+  static std::span<const AttributeRow<Control>> AttributeTable();
 
   const std::u16string& GetName() const { return name_; }
   void SetName(const std::u16string& name) { name_ = name; }
@@ -272,7 +274,6 @@ class Control : public virtual base::SupportWeakCallback {
   int attribute_list_depth_ = 0;
 
  private:
-  void WriteStateImages(AttributeSink& sink) const;
   // Runs the hot fade from the current level towards the state's level.
   void StartHotFade();
   void StepHotFade();

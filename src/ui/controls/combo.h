@@ -36,6 +36,7 @@ class Combo : public Box {
   void SetWindow(Window* window) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Combo>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  private:

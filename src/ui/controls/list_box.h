@@ -39,16 +39,13 @@ class ScrollableBox : public Box {
   void SetWindow(Window* window) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ScrollableBox>> AttributeTable();
   void SetPos(const UiRect& rc) override;
   void HandleMessage(const EventArgs& msg) override;
   void Paint(RenderContext& ctx, const UiRect& paint) override;
   bool TakesWheel() const override { return true; }
   // The visible bars take the mouse before the children.
   Control* FindPartAt(UiPoint p) override;
-
- protected:
-  // Reads the scrollable-box group, then the box groups and common attributes.
-  void SetScrollableAttribute(const std::u16string& name, const std::u16string& value);
 
  private:
   std::unique_ptr<ScrollBar> MakeScrollBar(bool horizontal);
@@ -79,6 +76,7 @@ class ListBox : public ScrollableBox {
   bool AddAt(Control* control, size_t index) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ListBox>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  private:
@@ -143,6 +141,7 @@ class TreeView : public ListBox {
   int GetIndent() const { return indent_; }
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<TreeView>> AttributeTable();
 
  private:
   int indent_ = 0;

@@ -38,6 +38,7 @@ class Progress : public LabelTemplate<Control> {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Progress>> AttributeTable();
 
  protected:
   // The area the progress part is painted in, relative to the control.
@@ -66,6 +67,7 @@ class Slider : public Progress {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Slider>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
   bool TakesWheel() const override { return true; }
 
@@ -74,6 +76,8 @@ class Slider : public Progress {
   void PaintStatusImage(RenderContext& ctx) override;
 
  private:
+  template <ControlStateType State>
+  static constexpr AttributeRow<Slider> ThumbImageRow(std::u16string_view name);
   void SetValueFromPoint(UiPoint p);
 
   int step_ = 1;
@@ -102,6 +106,7 @@ class CircleProgress : public Progress {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<CircleProgress>> AttributeTable();
 
  protected:
   // The progress parts, then the ring and the arc with its indicator.

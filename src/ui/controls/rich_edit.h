@@ -84,6 +84,7 @@ class RichEdit : public Box {
   void SetEnabled(bool enabled) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<RichEdit>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
   // Key codes in an event's wparam (modifier bits: kModifierShift, kModifierControl of event.h).

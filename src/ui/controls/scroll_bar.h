@@ -51,6 +51,7 @@ class ScrollBar : public Control {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ScrollBar>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  protected:
@@ -58,6 +59,8 @@ class ScrollBar : public Control {
 
  private:
   enum Part { kButton1 = 0, kButton2, kThumb, kRail, kBk, kPartCount };
+  template <int Part, int State>
+  static constexpr AttributeRow<ScrollBar> PartImageRow(std::u16string_view name);
   int ButtonLength() const;
   // The step a press at p (relative to the bar) makes: a line on the end
   // buttons, a page on the track towards p; 0 on the thumb or outside.

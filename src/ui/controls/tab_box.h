@@ -23,6 +23,7 @@ class TabBox : public Box {
   bool Remove(Control* control) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<TabBox>> AttributeTable();
 
  private:
   int init_sel_ = -1;
@@ -44,6 +45,7 @@ class ChildBox : public Box {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ChildBox>> AttributeTable();
 
   // The per-process cache of child-box documents, keyed by the "xmlfile" text.
   static size_t GetDocumentLoadCount();
