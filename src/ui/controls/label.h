@@ -144,12 +144,14 @@ class LabelTemplate : public InheritType {
            l.Arrange();
          },
          [](const L& l, N n, S& s) { s.Rect(n, l.text_padding_); }, u"Space between the edges and the text."},
-        TextColorRow<kControlStateNormal>(u"normaltextcolor",
-                                          u"Text colour; without it the theme's default text colour."),
-        TextColorRow<kControlStateHot>(u"hottextcolor", u"Text colour while hot; turns the hot fade on."),
-        TextColorRow<kControlStatePushed>(u"pushedtextcolor", u"Text colour while pressed; without it the hot one."),
-        TextColorRow<kControlStateDisabled>(
-            u"disabledtextcolor", u"Text colour while disabled; without it the theme's default disabled text colour."),
+        TextColorRow<kControlStateNormal>(u"normaltextcolor", GlobalManager::kDefaultTextColor,
+                                          u"Text colour; by default the theme's default text colour."),
+        TextColorRow<kControlStateHot>(u"hottextcolor", u"", u"Text colour while hot; turns the hot fade on."),
+        TextColorRow<kControlStatePushed>(u"pushedtextcolor", u"",
+                                          u"Text colour while pressed; without it the hot one, else the normal one."),
+        TextColorRow<kControlStateDisabled>(u"disabledtextcolor", GlobalManager::kDefaultDisabledTextColor,
+                                            u"Text colour while disabled; by default the theme's default disabled "
+                                            u"text colour."),
     };
     return kRows;
   }
@@ -170,8 +172,9 @@ class LabelTemplate : public InheritType {
 
  protected:
   template <ControlStateType State>
-  static constexpr AttributeRow<LabelTemplate> TextColorRow(std::u16string_view name, std::u16string_view doc) {
-    return {name, u"colour", u"",
+  static constexpr AttributeRow<LabelTemplate> TextColorRow(std::u16string_view name, std::u16string_view default_value,
+                                                            std::u16string_view doc) {
+    return {name, u"colour", default_value,
             [](LabelTemplate& l, const std::u16string& v) { l.SetStateTextColor(State, v); },
             [](const LabelTemplate& l, std::u16string_view n, AttributeSink& s) { s.Text(n, l.text_colors_[State]); },
             doc};

@@ -356,20 +356,20 @@ std::span<const AttributeRow<RichEdit>> RichEdit::AttributeTable() {
          s.Text(n, align);
        },
        u"Words left, hcenter, right, top, vcenter, bottom anywhere in the value, applied in that order."},
-      {u"normaltextcolor", u"colour", u"",
+      {u"normaltextcolor", u"colour", GlobalManager::kDefaultTextColor,
        [](E& e, V v) {
          e.normal_text_color_ = attr::TrimLeft(v);
          if (e.IsEnabled()) e.text_color_ = e.normal_text_color_;
        },
        [](const E& e, N n, S& s) { s.Text(n, e.normal_text_color_); },
-       u"Text colour; without it the theme's default text colour."},
-      {u"disabledtextcolor", u"colour", u"",
+       u"Text colour; by default the theme's default text colour."},
+      {u"disabledtextcolor", u"colour", GlobalManager::kDefaultTextColor,
        [](E& e, V v) {
          e.disabled_text_color_ = attr::TrimLeft(v);
          if (!e.IsEnabled()) e.text_color_ = e.disabled_text_color_;
        },
        [](const E& e, N n, S& s) { s.Text(n, e.disabled_text_color_); },
-       u"Text colour while disabled; without it the theme's default text colour."},
+       u"Text colour while disabled; by default the theme's default text colour."},
       {u"caretcolor", u"colour", u"", [](E& e, V v) { e.caret_color_ = attr::TrimLeft(v); },
        [](const E& e, N n, S& s) { s.Text(n, e.caret_color_); }, u"Colour of the caret."},
       {u"prompttext", u"text", u"", [](E& e, V v) { e.prompt_text_ = v; },
