@@ -91,12 +91,6 @@ Control::~Control() {
 
 void Control::SetWindow(Window* window) { window_ = window; }
 
-int Control::GetDepth() const {
-  int depth = 0;
-  for (const Box* p = parent_; p; p = p->GetParent()) ++depth;
-  return depth;
-}
-
 void Control::Init() {
   if (inited_) return;
   inited_ = true;
@@ -580,8 +574,6 @@ void Control::AttachEvent(EventType type, EventCallback callback) {
 void Control::AttachBubbledEvent(EventType type, EventCallback callback) {
   bubbled_events_[type].push_back(std::move(callback));
 }
-
-void Control::DetachEvent(EventType type) { events_.erase(type); }
 
 bool Control::SendEvent(EventType type, uint64_t wparam, int64_t lparam) {
   EventArgs args;

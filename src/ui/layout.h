@@ -33,8 +33,6 @@ class Layout {
 
   const UiRect& GetPadding() const { return padding_; }
   void SetPadding(const UiRect& padding) { padding_ = padding; }
-  int GetChildMargin() const { return child_margin_; }
-  void SetChildMargin(int margin) { child_margin_ = margin; }
 
   // Places the visible children inside rc (the container's rectangle less its
   // padding) and returns the size their arrangement takes.
@@ -71,12 +69,9 @@ class TileLayout : public Layout {
   UiSize ArrangeChild(const std::vector<Control*>& items, const UiRect& rc) override;
   UiSize EstimateSizeByChild(const std::vector<Control*>& items, UiSize available) override;
 
-  int GetColumns() const { return columns_; }
   void SetColumns(int columns) {
     if (columns > 0) columns_ = columns;
   }
-  UiSize GetItemSize() const { return item_size_; }
-  void SetItemSize(UiSize size) { item_size_ = size; }
 
  private:
   // Width of a cell in a row of width row_width.

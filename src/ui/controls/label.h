@@ -52,28 +52,20 @@ class LabelTemplate : public InheritType {
 
   // "text", else the language string of "textid", looked up each time.
   std::u16string GetText() const { return text_.empty() ? GlobalManager::GetString(text_id_) : text_; }
-  const std::u16string& GetOwnText() const { return text_; }
   void SetText(const std::u16string& text) override {
     if (text_ == text) return;
     text_ = text;
     if (this->GetFixedWidth() == kLengthAuto || this->GetFixedHeight() == kLengthAuto) this->Arrange();
     this->Invalidate();
   }
-  const std::u16string& GetTextId() const { return text_id_; }
   void SetTextId(const std::u16string& id) {
     text_id_ = id;
     this->Arrange();
   }
-  const std::u16string& GetFont() const { return font_id_; }
-  unsigned GetTextStyle() const { return text_style_; }
   void SetTextStyle(unsigned style) {
     text_style_ = style;
     this->Invalidate();
   }
-  bool IsSingleLine() const { return single_line_; }
-  bool IsLineLimit() const { return line_limit_; }
-  const UiRect& GetTextPadding() const { return text_padding_; }
-  const std::u16string& GetStateTextColor(ControlStateType state) const { return text_colors_[state]; }
   void SetStateTextColor(ControlStateType state, const std::u16string& color) {
     if (state == kControlStateHot) this->SetAnimationOn(kAnimationHot, true);
     text_colors_[state] = color;
@@ -276,11 +268,6 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
     return ButtonTemplate<InheritType>::Activate();
   }
 
-  const Image& GetSelectedStateImage(ControlStateType s) const { return selected_images_[s]; }
-  const Image& GetSelectedForeStateImage(ControlStateType s) const { return selected_fore_images_[s]; }
-  const std::u16string& GetSelectedTextColor() const { return selected_text_color_; }
-  const std::u16string& GetSelectedStateColor(ControlStateType s) const { return selected_colors_[s]; }
-
   void SetAttribute(const std::u16string& name, const std::u16string& value) override {
     if (!ReadAttributeRow(AttributeTable(), *this, name, value)) ButtonTemplate<InheritType>::SetAttribute(name, value);
   }
@@ -399,7 +386,6 @@ class OptionTemplate : public CheckBoxTemplate<InheritType> {
     return std::is_base_of_v<Box, InheritType> ? u"OptionBox" : u"Option";
   }
 
-  const std::u16string& GetGroup() const { return group_; }
   void SetGroup(const std::u16string& group) {
     if (Window* w = this->GetWindow(); w && !group_.empty()) w->RemoveOptionGroup(group_, this);
     group_ = group;

@@ -30,11 +30,6 @@ class ScrollableBox : public Box {
   UiSize GetScrollPos() const { return scroll_pos_; }
   void SetScrollPos(UiSize pos);
   UiSize GetScrollRange() const { return scroll_range_; }
-  int GetVerScrollUnit() const { return vscroll_unit_; }
-  int GetHorScrollUnit() const { return hscroll_unit_; }
-  bool IsScrollBarFloat() const { return scrollbar_float_; }
-  bool IsHoldEnd() const { return hold_end_; }
-  const UiRect& GetScrollBarPadding() const { return scrollbar_padding_; }
 
   void SetWindow(Window* window) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
@@ -68,7 +63,6 @@ class ListBox : public ScrollableBox {
       : ScrollableBox(std::move(layout)), type_(std::move(type)) {}
   std::u16string GetType() const override { return type_; }
 
-  bool IsScrollSelect() const { return scroll_select_; }
   int GetCurSel() const { return cur_sel_; }
   // Selects the item at index (a list item is selected as an option); -1 clears.
   virtual bool SelectItem(int index);
@@ -124,9 +118,6 @@ class TreeNode : public ListContainerElement {
   std::u16string GetType() const override { return u"TreeNode"; }
   // Nodes of a tree view: a node's children are nodes of the next level.
   bool AddChildNode(TreeNode* node);
-  TreeNode* GetParentNode() const { return parent_node_; }
-  int GetDepth() const { return depth_; }
-  size_t GetChildNodeCount() const { return children_.size(); }
 
  private:
   friend class TreeView;

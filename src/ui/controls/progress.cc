@@ -10,15 +10,6 @@
 #include "ui/render_context.h"
 
 namespace ui {
-namespace {
-
-std::u16string RectText(const UiRect& r) {
-  std::string s = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                  std::to_string(r.bottom);
-  return std::u16string(s.begin(), s.end());
-}
-
-}  // namespace
 
 // ---- Progress -------------------------------------------------------------------------
 
@@ -51,8 +42,8 @@ UiRect Progress::GetProgressPos() const {
 
 std::u16string Progress::GetProgressImageModifier() const {
   UiRect r = GetProgressPos();
-  std::u16string m = u"destscale='false' dest='" + RectText(r) + u"'";
-  if (!stretch_fore_) m += u" source='" + RectText(r) + u"'";
+  std::u16string m = ScrollBar::PartModifier(r);
+  if (!stretch_fore_) m += u" source='" + attr::RectText(r) + u"'";
   return m;
 }
 

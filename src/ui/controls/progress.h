@@ -21,12 +21,9 @@ class Progress : public LabelTemplate<Control> {
 
   bool IsHorizontal() const { return horizontal_; }
   double GetMinValue() const { return min_; }
-  double GetMaxValue() const { return max_; }
   double GetValue() const { return value_; }
   void SetValue(double value);
-  const std::u16string& GetProgressColor() const { return progress_color_; }
   const Image& GetProgressImage() const { return progress_image_; }
-  bool IsStretchForeImage() const { return stretch_fore_; }
 
   // The range as painted (max raised to min + 1 when needed) and the value within it.
   double GetPaintMax() const { return min_ < max_ ? max_ : min_ + 1; }
@@ -58,10 +55,6 @@ class Progress : public LabelTemplate<Control> {
 class Slider : public Progress {
  public:
   std::u16string GetType() const override { return u"Slider"; }
-  int GetChangeStep() const { return step_; }
-  UiSize GetThumbSize() const { return thumb_size_; }
-  const UiRect& GetProgressBarPadding() const { return progress_bar_padding_; }
-  const Image& GetThumbImage(ControlStateType state) const { return thumb_images_[state]; }
   // The thumb, relative to the control.
   UiRect GetThumbRect() const;
 
@@ -90,14 +83,9 @@ class Slider : public Progress {
 class CircleProgress : public Progress {
  public:
   std::u16string GetType() const override { return u"CircleProgress"; }
-  bool IsCircular() const { return circular_; }
-  int GetCircleWidth() const { return circle_width_; }
   // Looked up when set: 0 when the colour table does not hold the name.
   uint32_t GetBackgroundColor() const { return bg_color_; }
   uint32_t GetForegroundColor() const { return fg_color_; }
-  uint32_t GetGradientColor() const { return gradient_color_; }
-  bool IsClockwise() const { return clockwise_; }
-  const std::u16string& GetIndicator() const { return indicator_; }
   // The indicator file: the value as a path if a file is there, else inside
   // the theme directory's skin folder; empty when neither exists.
   std::u16string ResolveIndicatorPath() const;

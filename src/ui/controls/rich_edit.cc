@@ -20,9 +20,6 @@ void ReadSwitch(const std::u16string& value, bool* setting) {
   else if (value == u"false") *setting = false;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // Word classes for word moves and double clicks: space, word characters
 // (letters, digits, '_' and everything outside ASCII), punctuation.
 int CharClass(char16_t c) {

@@ -10,11 +10,6 @@
 #include "ui/window.h"
 
 namespace ui {
-namespace {
-
-std::u16string ToU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-}  // namespace
 
 ScrollBar::ScrollBar() {
   SetFixedWidth(kDefaultThickness);
@@ -109,10 +104,7 @@ UiRect ScrollBar::GetThumbRect() const {
   return horizontal_ ? UiRect{a, 0, a + thumb, r.Height()} : UiRect{0, a, r.Width(), a + thumb};
 }
 
-std::u16string ScrollBar::PartModifier(const UiRect& p) {
-  return ToU16("destscale='false' dest='" + std::to_string(p.left) + "," + std::to_string(p.top) + "," +
-               std::to_string(p.right) + "," + std::to_string(p.bottom) + "'");
-}
+std::u16string ScrollBar::PartModifier(const UiRect& p) { return u"destscale='false' dest='" + attr::RectText(p) + u"'"; }
 
 template <int Part, int State>
 constexpr AttributeRow<ScrollBar> ScrollBar::PartImageRow(std::u16string_view name) {

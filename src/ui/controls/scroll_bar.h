@@ -19,7 +19,6 @@ class ScrollBar : public Control {
   ScrollBar();
   std::u16string GetType() const override { return u"ScrollBar"; }
 
-  ScrollableBox* GetOwner() const { return owner_; }
   void SetOwner(ScrollableBox* owner) { owner_ = owner; }
 
   bool IsHorizontal() const { return horizontal_; }
@@ -37,10 +36,6 @@ class ScrollBar : public Control {
   // Kit timer that repeats a held end button or track press.
   static constexpr unsigned kRepeatTimerId = 0xFFFF0010u;
   int GetLineSize() const { return line_size_; }
-  int GetThumbMinLength() const { return thumb_min_length_; }
-  bool IsShowButton1() const { return show_button1_; }
-  bool IsShowButton2() const { return show_button2_; }
-  bool IsAutoHideScroll() const { return auto_hide_; }
 
   // Where the parts lie, relative to the bar: the end buttons and the thumb.
   UiRect GetButton1Rect() const;
