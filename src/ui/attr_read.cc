@@ -1,5 +1,7 @@
 #include "ui/attr_read.h"
 
+#include <string>
+
 namespace ui::attr {
 
 int ReadLength(std::u16string_view value) {
@@ -18,6 +20,12 @@ std::vector<std::u16string> SplitSpaces(std::u16string_view value) {
     if (i > start) words.emplace_back(value.substr(start, i - start));
   }
   return words;
+}
+
+std::u16string RectText(const UiRect& r) {
+  std::string s = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                  std::to_string(r.bottom);
+  return std::u16string(s.begin(), s.end());
 }
 
 std::u16string TrimLeft(std::u16string_view value) {

@@ -28,5 +28,7 @@ int ReadLength(std::u16string_view value);
 std::vector<std::u16string> SplitSpaces(std::u16string_view value);
 // Leading white space removed (colour names of some attributes).
 std::u16string TrimLeft(std::u16string_view value);
+// "left,top,right,bottom", as ReadRect reads it.
+std::u16string RectText(const UiRect& r);
 
 }  // namespace ui::attr

@@ -1,7 +1,10 @@
 #pragma once
 // Receives a control's attributes as it now holds them, for the skin author's
 // tool and for tests: Control::WriteAttributes calls one method per attribute.
+// A sink that wants the kinds (the reference) is also told, before each
+// kind's attributes, the kind's name and its attribute table.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +13,7 @@
 namespace ui {
 
 class Image;
+struct AttributeDoc;
 
 class AttributeSink {
  public:
@@ -24,6 +28,9 @@ class AttributeSink {
   virtual void Pair(std::u16string_view name, int a, int b) = 0;
   virtual void Rect(std::u16string_view name, const UiRect& value) = 0;
   virtual void Image(std::u16string_view name, const Image& value) = 0;
+  // Kind is called only when WantsKinds is true.
+  virtual bool WantsKinds() const { return false; }
+  virtual void Kind(std::u16string_view /*kind*/, std::span<const AttributeDoc> /*rows*/) {}
 };
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -71,24 +70,27 @@ Control* Box::FindControl(const std::u16string& name, bool ignore_case) {
   return Control::FindControl(name, ignore_case);
 }
 
-void Box::SetBoxAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"mousechild") {
-    SetMouseChildEnabled(attr::ReadBool(value));
-  } else if (layout_->SetAttribute(name, value)) {
-    Arrange();
-  } else {
-    Control::SetAttribute(name, value);
-  }
+std::span<const AttributeRow<Box>> Box::AttributeTable() {
+  static constexpr AttributeRow<Box> kRows[] = {
+      {u"mousechild", u"bool", u"true", [](Box& b, const std::u16string& v) { b.SetMouseChildEnabled(attr::ReadBool(v)); },
+       [](const Box& b, std::u16string_view n, AttributeSink& s) { s.Bool(n, b.mouse_child_); },
+       u"The children take the mouse; when false the box takes it over them."},
+  };
+  return kRows;
 }
 
+// The box's own attributes, then its layout's (which arrange again), then the
+// common ones.
 void Box::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  SetBoxAttribute(name, value);
+  if (ReadAttributeRow(AttributeTable(), *this, name, value)) return;
+  if (layout_->SetAttribute(name, value)) Arrange();
+  else Control::SetAttribute(name, value);
 }
 
 void Box::WriteAttributes(AttributeSink& sink) const {
   Control::WriteAttributes(sink);
   layout_->WriteAttributes(sink);
-  sink.Bool(u"mousechild", mouse_child_);
+  WriteAttributeRows(u"Box", AttributeTable(), *this, sink);
 }
 
 UiSize Box::EstimateContentSize(UiSize available) {

@@ -42,6 +42,7 @@ class Box : public Control {
   Control* FindControl(const std::u16string& name, bool ignore_case) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Box>> AttributeTable();
   UiSize EstimateContentSize(UiSize available) override;
   void SetPos(const UiRect& rc) override;
   void Paint(RenderContext& ctx, const UiRect& paint) override;
@@ -51,9 +52,6 @@ class Box : public Control {
 
  protected:
   void InitChildren() override;
-  // Reads only the box and layout groups, then the common attributes: the
-  // setters of kinds built on a box skip the label group of their base.
-  void SetBoxAttribute(const std::u16string& name, const std::u16string& value);
   std::unique_ptr<Layout> layout_;
   std::vector<Control*> items_;
 

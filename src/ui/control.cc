@@ -4,7 +4,7 @@
 
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
+#include "ui/attribute_table.h"
 #include "ui/box.h"
 #include "ui/render_context.h"
 #include "ui/window.h"
@@ -12,12 +12,54 @@
 namespace ui {
 namespace {
 
-constexpr std::array<std::u16string_view, kAnimationCount> kAnimationNames = {
-    u"fadealpha",          u"fadehot",             u"fadewidth",         u"fadeheight",
-    u"fadeinoutxfromleft", u"fadeinoutxfromright", u"fadeinoutyfromtop", u"fadeinoutyfrombottom",
-};
-
 constexpr std::array<std::u16string_view, 4> kStateNames = {u"normal", u"hot", u"pushed", u"disabled"};
+
+constexpr std::array<std::u16string_view, 3> kHorAlignNames = {u"left", u"center", u"right"};
+constexpr std::array<std::u16string_view, 3> kVerAlignNames = {u"top", u"center", u"bottom"};
+constexpr std::array<std::u16string_view, 3> kCursorNames = {u"arrow", u"hand", u"ibeam"};
+
+// The index of value in names, or -1: keyword attributes ignore other words.
+template <size_t N>
+int KeywordIndex(const std::array<std::u16string_view, N>& names, const std::u16string& value) {
+  for (size_t i = 0; i < N; ++i)
+    if (value == names[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// Rows of the attributes that come once per state or per animation.
+template <ControlStateType S>
+void ReadStateColor(Control& c, const std::u16string& v) { c.SetStateColor(S, v); }
+template <ControlStateType S>
+void WriteStateColor(const Control& c, std::u16string_view n, AttributeSink& s) { s.Text(n, c.GetStateColor(S)); }
+template <ControlStateType S>
+void ReadStateImage(Control& c, const std::u16string& v) { c.SetStateImage(S, v); }
+template <ControlStateType S>
+void WriteStateImage(const Control& c, std::u16string_view n, AttributeSink& s) { s.Image(n, c.GetStateImage(S)); }
+template <ControlStateType S>
+void ReadForeImage(Control& c, const std::u16string& v) { c.SetForeStateImage(S, v); }
+template <ControlStateType S>
+void WriteForeImage(const Control& c, std::u16string_view n, AttributeSink& s) { s.Image(n, c.GetForeStateImage(S)); }
+template <AnimationType A>
+void ReadAnimation(Control& c, const std::u16string& v) { c.SetAnimationOn(A, attr::ReadBool(v)); }
+template <AnimationType A>
+void WriteAnimation(const Control& c, std::u16string_view n, AttributeSink& s) { s.Bool(n, c.IsAnimationOn(A)); }
+
+template <ControlStateType S>
+constexpr AttributeRow<Control> StateColorRow(std::u16string_view name, std::u16string_view doc) {
+  return {name, u"colour", u"", &ReadStateColor<S>, &WriteStateColor<S>, doc};
+}
+template <ControlStateType S>
+constexpr AttributeRow<Control> StateImageRow(std::u16string_view name, std::u16string_view doc) {
+  return {name, u"image", u"", &ReadStateImage<S>, &WriteStateImage<S>, doc};
+}
+template <ControlStateType S>
+constexpr AttributeRow<Control> ForeImageRow(std::u16string_view name, std::u16string_view doc) {
+  return {name, u"image", u"", &ReadForeImage<S>, &WriteForeImage<S>, doc};
+}
+template <AnimationType A>
+constexpr AttributeRow<Control> AnimationRow(std::u16string_view name, std::u16string_view doc) {
+  return {name, u"bool", u"false", &ReadAnimation<A>, &WriteAnimation<A>, doc};
+}
 
 std::u16string ReplaceAll(std::u16string s, std::u16string_view from, std::u16string_view to) {
   size_t pos = 0;
@@ -49,12 +91,6 @@ Control::~Control() {
 
 void Control::SetWindow(Window* window) { window_ = window; }
 
-int Control::GetDepth() const {
-  int depth = 0;
-  for (const Box* p = parent_; p; p = p->GetParent()) ++depth;
-  return depth;
-}
-
 void Control::Init() {
   if (inited_) return;
   inited_ = true;
@@ -69,142 +105,178 @@ Control* Control::FindControl(const std::u16string& name, bool ignore_case) {
 
 // ---- Attributes -------------------------------------------------------------
 
+std::span<const AttributeRow<Control>> Control::AttributeTable() {
+  using C = Control;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  static constexpr AttributeRow<Control> kRows[] = {
+      {u"name", u"text", u"", [](C& c, V v) { c.SetName(v); }, [](const C& c, N n, S& s) { s.Text(n, c.name_); },
+       u"The name code and events find the control by."},
+      {u"class", u"class names", u"", [](C& c, V v) { c.SetClass(v); },
+       [](const C& c, N n, S& s) { s.Text(n, c.class_); },
+       u"Space-separated classes whose attribute lists apply where \"class\" stands."},
+      {u"width", u"length", u"stretch", [](C& c, V v) { c.SetFixedWidth(attr::ReadLength(v)); },
+       [](const C& c, N n, S& s) { s.Length(n, c.fixed_width_); },
+       u"Pixels, \"stretch\" (share the room left) or \"auto\" (the content's size)."},
+      {u"height", u"length", u"stretch", [](C& c, V v) { c.SetFixedHeight(attr::ReadLength(v)); },
+       [](const C& c, N n, S& s) { s.Length(n, c.fixed_height_); }, u"As width, vertically."},
+      {u"minwidth", u"int", u"-1", [](C& c, V v) { c.SetMinWidth(attr::ReadInt(v)); },
+       [](const C& c, N n, S& s) { s.Int(n, c.min_width_); }, u"Smallest width; negative values are ignored."},
+      {u"minheight", u"int", u"-1", [](C& c, V v) { c.SetMinHeight(attr::ReadInt(v)); },
+       [](const C& c, N n, S& s) { s.Int(n, c.min_height_); }, u"Smallest height; negative values are ignored."},
+      {u"maxwidth", u"length", u"9999999", [](C& c, V v) { c.SetMaxWidth(attr::ReadLength(v)); },
+       [](const C& c, N n, S& s) { s.Length(n, c.max_width_); }, u"Largest width; a negative value means no limit."},
+      {u"maxheight", u"length", u"9999999", [](C& c, V v) { c.SetMaxHeight(attr::ReadLength(v)); },
+       [](const C& c, N n, S& s) { s.Length(n, c.max_height_); }, u"Largest height; a negative value means no limit."},
+      {u"margin", u"rect", u"0,0,0,0", [](C& c, V v) { c.SetMargin(attr::ReadRect(v)); },
+       [](const C& c, N n, S& s) { s.Rect(n, c.margin_); }, u"Space around the control in its container."},
+      {u"halign", u"left|center|right", u"left",
+       [](C& c, V v) {
+         if (int i = KeywordIndex(kHorAlignNames, v); i >= 0) c.SetHorAlignType(static_cast<HorAlignType>(i));
+       },
+       [](const C& c, N n, S& s) { s.Text(n, std::u16string(kHorAlignNames[c.halign_])); },
+       u"Horizontal place in the cell; other words are ignored."},
+      {u"valign", u"top|center|bottom", u"top",
+       [](C& c, V v) {
+         if (int i = KeywordIndex(kVerAlignNames, v); i >= 0) c.SetVerAlignType(static_cast<VerAlignType>(i));
+       },
+       [](const C& c, N n, S& s) { s.Text(n, std::u16string(kVerAlignNames[c.valign_])); },
+       u"Vertical place in the cell; other words are ignored."},
+      {u"float", u"bool", u"false", [](C& c, V v) { c.SetFloat(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.float_); },
+       u"Placed on its own by margin and alignment, outside the row, column or grid."},
+      {u"renderoffset", u"int,int", u"0,0",
+       [](C& c, V v) {
+         UiSize p = attr::ReadPair(v);
+         c.render_offset_ = {p.cx, p.cy};
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Pair(n, c.render_offset_.x, c.render_offset_.y); }, u"Painting offset."},
+      {u"bkcolor", u"colour", u"", [](C& c, V v) { c.SetBkColor(attr::TrimLeft(v)); },
+       [](const C& c, N n, S& s) { s.Text(n, c.bk_color_); }, u"Background colour (a name of the colour table)."},
+      {u"bkcolor1", u"colour", u"",
+       [](C& c, V v) {
+         c.bk_color1_ = attr::TrimLeft(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.bk_color1_); },
+       u"With bkcolor: a vertical gradient from bkcolor to this colour."},
+      {u"bkimage", u"image", u"", [](C& c, V v) { c.SetBkImage(v); },
+       [](const C& c, N n, S& s) { s.Image(n, c.bk_image_); },
+       u"Background image; \"auto\" sizes take its size."},
+      StateColorRow<kControlStateNormal>(u"normalcolor", u"Colour of the normal state."),
+      StateColorRow<kControlStateHot>(u"hotcolor", u"Colour while the mouse is over; turns the hot fade on."),
+      StateColorRow<kControlStatePushed>(u"pushedcolor", u"Colour while pressed."),
+      StateColorRow<kControlStateDisabled>(u"disabledcolor", u"Colour while disabled."),
+      StateImageRow<kControlStateNormal>(u"normalimage", u"Image of the normal state."),
+      StateImageRow<kControlStateHot>(u"hotimage", u"Image while the mouse is over; turns the hot fade on."),
+      StateImageRow<kControlStatePushed>(u"pushedimage", u"Image while pressed."),
+      StateImageRow<kControlStateDisabled>(u"disabledimage", u"Image while disabled."),
+      ForeImageRow<kControlStateNormal>(u"forenormalimage", u"Image over the state image, normal state."),
+      ForeImageRow<kControlStateHot>(u"forehotimage", u"The same while hot; turns the hot fade on."),
+      ForeImageRow<kControlStatePushed>(u"forepushedimage", u"The same while pressed."),
+      ForeImageRow<kControlStateDisabled>(u"foredisabledimage", u"The same while disabled."),
+      {u"bordercolor", u"colour", u"",
+       [](C& c, V v) {
+         c.border_color_ = v;
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.border_color_); }, u"Border colour."},
+      {u"bordersize", u"int or rect", u"0",
+       [](C& c, V v) {
+         if (v.find(u',') == std::u16string::npos) {
+           c.border_size_ = attr::ReadInt(v);
+           c.border_sizes_ = {};
+         } else {
+           c.border_sizes_ = attr::ReadRect(v);
+         }
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.border_size_); },
+       u"One number: the whole border's width (and no per-side lines); four: the per-side widths."},
+      {u"leftbordersize", u"int", u"0",
+       [](C& c, V v) {
+         c.border_sizes_.left = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.border_sizes_.left); }, u"Width of the left line alone."},
+      {u"topbordersize", u"int", u"0",
+       [](C& c, V v) {
+         c.border_sizes_.top = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.border_sizes_.top); }, u"Width of the top line alone."},
+      {u"rightbordersize", u"int", u"0",
+       [](C& c, V v) {
+         c.border_sizes_.right = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.border_sizes_.right); }, u"Width of the right line alone."},
+      {u"bottombordersize", u"int", u"0",
+       [](C& c, V v) {
+         c.border_sizes_.bottom = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.border_sizes_.bottom); }, u"Width of the bottom line alone."},
+      {u"borderround", u"int,int", u"0,0", [](C& c, V v) { c.SetBorderRound(attr::ReadPair(v)); },
+       [](const C& c, N n, S& s) { s.Pair(n, c.border_round_.cx, c.border_round_.cy); },
+       u"Corner radii; rounds the whole painting, not only the border."},
+      {u"alpha", u"int", u"255", [](C& c, V v) { c.SetAlpha(attr::ReadInt(v)); },
+       [](const C& c, N n, S& s) { s.Int(n, c.alpha_); }, u"Opacity, 0 to 255."},
+      {u"state", u"normal|hot|pushed|disabled", u"normal",
+       [](C& c, V v) {
+         if (int i = KeywordIndex(kStateNames, v); i >= 0) c.SetState(static_cast<ControlStateType>(i));
+       },
+       [](const C& c, N n, S& s) { s.Text(n, std::u16string(kStateNames[c.state_])); },
+       u"The state it starts in; other words are ignored."},
+      {u"cursortype", u"arrow|hand|ibeam", u"arrow",
+       [](C& c, V v) {
+         if (int i = KeywordIndex(kCursorNames, v); i >= 0) c.cursor_ = static_cast<CursorType>(i);
+       },
+       [](const C& c, N n, S& s) { s.Text(n, std::u16string(kCursorNames[c.cursor_])); },
+       u"Mouse cursor over the control; other words are ignored."},
+      {u"cache", u"bool", u"false", [](C& c, V v) { c.use_cache_ = attr::ReadBool(v); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.use_cache_); }, u"Accepted and kept."},
+      {u"visible", u"bool", u"true", [](C& c, V v) { c.SetVisible(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.visible_); }, u"Shown."},
+      {u"fadevisible", u"bool", u"true", [](C& c, V v) { c.SetFadeVisible(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.visible_); },
+       u"Shows or hides with the show/hide animations that are on."},
+      {u"enabled", u"bool", u"true", [](C& c, V v) { c.SetEnabled(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.enabled_); }, u"Takes input; a disabled control shows its disabled state."},
+      {u"mouse", u"bool", u"true", [](C& c, V v) { c.SetMouseEnabled(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.mouse_enabled_); }, u"Takes the mouse."},
+      {u"keyboard", u"bool", u"true", [](C& c, V v) { c.keyboard_enabled_ = attr::ReadBool(v); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.keyboard_enabled_); }, u"Takes the focus on a click."},
+      {u"receivepointer", u"bool", u"true", [](C& c, V v) { c.SetReceivePointerMsg(attr::ReadBool(v)); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.receive_pointer_); }, u"Accepted and kept."},
+      {u"nofocus", u"any", u"false", [](C& c, V) { c.SetNoFocus(); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.no_focus_); },
+       u"Never takes the focus; read by presence, whatever the value."},
+      {u"menu", u"bool", u"false", [](C& c, V v) { c.menu_ = attr::ReadBool(v); },
+       [](const C& c, N n, S& s) { s.Bool(n, c.menu_); }, u"Raises the context-menu event on a right click."},
+      {u"tooltiptext", u"text", u"", [](C& c, V v) { c.SetToolTipText(v); },
+       [](const C& c, N n, S& s) { s.Text(n, c.tooltip_text_); }, u"Tooltip; \"<n>\" is a line break."},
+      {u"tooltiptextid", u"string id", u"", [](C& c, V v) { c.tooltip_text_id_ = v; },
+       [](const C& c, N n, S& s) { s.Text(n, c.tooltip_text_id_); },
+       u"Language string of the tooltip when tooltiptext is empty."},
+      {u"dataid", u"text", u"", [](C& c, V v) { c.SetDataID(v); },
+       [](const C& c, N n, S& s) { s.Text(n, c.data_id_); }, u"Free text for the window's code."},
+      AnimationRow<kAnimationAlpha>(u"fadealpha", u"Show/hide fades the opacity."),
+      AnimationRow<kAnimationHot>(u"fadehot", u"The hot state fades in and out."),
+      AnimationRow<kAnimationWidth>(u"fadewidth", u"Show/hide grows or shrinks the width."),
+      AnimationRow<kAnimationHeight>(u"fadeheight", u"Show/hide grows or shrinks the height."),
+      AnimationRow<kAnimationInoutXFromLeft>(u"fadeinoutxfromleft", u"Show/hide slides from or to the left."),
+      AnimationRow<kAnimationInoutXFromRight>(u"fadeinoutxfromright", u"Show/hide slides from or to the right."),
+      AnimationRow<kAnimationInoutYFromTop>(u"fadeinoutyfromtop", u"Show/hide slides from or to the top."),
+      AnimationRow<kAnimationInoutYFromBottom>(u"fadeinoutyfrombottom", u"Show/hide slides from or to the bottom."),
+  };
+  return kRows;
+}
+
 void Control::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  // Layout.
-  if (name == u"width") {
-    SetFixedWidth(attr::ReadLength(value));
-  } else if (name == u"height") {
-    SetFixedHeight(attr::ReadLength(value));
-  } else if (name == u"minwidth") {
-    SetMinWidth(attr::ReadInt(value));
-  } else if (name == u"minheight") {
-    SetMinHeight(attr::ReadInt(value));
-  } else if (name == u"maxwidth") {
-    SetMaxWidth(attr::ReadLength(value));
-  } else if (name == u"maxheight") {
-    SetMaxHeight(attr::ReadLength(value));
-  } else if (name == u"margin") {
-    SetMargin(attr::ReadRect(value));
-  } else if (name == u"halign") {
-    if (value == u"left") SetHorAlignType(kHorAlignLeft);
-    else if (value == u"center") SetHorAlignType(kHorAlignCenter);
-    else if (value == u"right") SetHorAlignType(kHorAlignRight);
-  } else if (name == u"valign") {
-    if (value == u"top") SetVerAlignType(kVerAlignTop);
-    else if (value == u"center") SetVerAlignType(kVerAlignCenter);
-    else if (value == u"bottom") SetVerAlignType(kVerAlignBottom);
-  } else if (name == u"float") {
-    SetFloat(attr::ReadBool(value));
-  } else if (name == u"renderoffset") {
-    UiSize p = attr::ReadPair(value);
-    render_offset_ = {p.cx, p.cy};
-    Invalidate();
-  }
-  // Appearance.
-  else if (name == u"bkcolor") {
-    SetBkColor(attr::TrimLeft(value));
-  } else if (name == u"bkcolor1") {
-    bk_color1_ = attr::TrimLeft(value);
-    Invalidate();
-  } else if (name == u"bkimage") {
-    SetBkImage(value);
-  } else if (name == u"normalcolor") {
-    SetStateColor(kControlStateNormal, value);
-  } else if (name == u"hotcolor") {
-    SetStateColor(kControlStateHot, value);
-  } else if (name == u"pushedcolor") {
-    SetStateColor(kControlStatePushed, value);
-  } else if (name == u"disabledcolor") {
-    SetStateColor(kControlStateDisabled, value);
-  } else if (name == u"normalimage") {
-    SetStateImage(kControlStateNormal, value);
-  } else if (name == u"hotimage") {
-    SetStateImage(kControlStateHot, value);
-  } else if (name == u"pushedimage") {
-    SetStateImage(kControlStatePushed, value);
-  } else if (name == u"disabledimage") {
-    SetStateImage(kControlStateDisabled, value);
-  } else if (name == u"forenormalimage") {
-    SetForeStateImage(kControlStateNormal, value);
-  } else if (name == u"forehotimage") {
-    SetForeStateImage(kControlStateHot, value);
-  } else if (name == u"forepushedimage") {
-    SetForeStateImage(kControlStatePushed, value);
-  } else if (name == u"foredisabledimage") {
-    SetForeStateImage(kControlStateDisabled, value);
-  } else if (name == u"bordercolor") {
-    border_color_ = value;
-    Invalidate();
-  } else if (name == u"bordersize") {
-    if (value.find(u',') == std::u16string::npos) {
-      border_size_ = attr::ReadInt(value);
-      border_sizes_ = {};
-    } else {
-      border_sizes_ = attr::ReadRect(value);
-    }
-    Invalidate();
-  } else if (name == u"leftbordersize") {
-    border_sizes_.left = attr::ReadInt(value);
-    Invalidate();
-  } else if (name == u"topbordersize") {
-    border_sizes_.top = attr::ReadInt(value);
-    Invalidate();
-  } else if (name == u"rightbordersize") {
-    border_sizes_.right = attr::ReadInt(value);
-    Invalidate();
-  } else if (name == u"bottombordersize") {
-    border_sizes_.bottom = attr::ReadInt(value);
-    Invalidate();
-  } else if (name == u"borderround") {
-    SetBorderRound(attr::ReadPair(value));
-  } else if (name == u"alpha") {
-    SetAlpha(attr::ReadInt(value));
-  } else if (name == u"state") {
-    for (size_t i = 0; i < kStateNames.size(); ++i)
-      if (value == kStateNames[i]) SetState(static_cast<ControlStateType>(i));
-  } else if (name == u"cursortype") {
-    if (value == u"arrow") cursor_ = kCursorArrow;
-    else if (value == u"hand") cursor_ = kCursorHand;
-    else if (value == u"ibeam") cursor_ = kCursorHandIbeam;
-  } else if (name == u"cache") {
-    use_cache_ = attr::ReadBool(value);
-  }
-  // Behaviour and identity.
-  else if (name == u"name") {
-    SetName(value);
-  } else if (name == u"class") {
-    SetClass(value);
-  } else if (name == u"visible") {
-    SetVisible(attr::ReadBool(value));
-  } else if (name == u"fadevisible") {
-    SetFadeVisible(attr::ReadBool(value));
-  } else if (name == u"enabled") {
-    SetEnabled(attr::ReadBool(value));
-  } else if (name == u"mouse") {
-    SetMouseEnabled(attr::ReadBool(value));
-  } else if (name == u"keyboard") {
-    keyboard_enabled_ = attr::ReadBool(value);
-  } else if (name == u"receivepointer") {
-    SetReceivePointerMsg(attr::ReadBool(value));
-  } else if (name == u"nofocus") {
-    SetNoFocus();  // by presence: the value is not read
-  } else if (name == u"menu") {
-    menu_ = attr::ReadBool(value);
-  } else if (name == u"tooltiptext") {
-    SetToolTipText(value);
-  } else if (name == u"tooltiptextid") {
-    tooltip_text_id_ = value;
-  } else if (name == u"dataid") {
-    SetDataID(value);
-  } else {
-    for (size_t i = 0; i < kAnimationNames.size(); ++i) {
-      if (name == kAnimationNames[i]) {
-        animations_[i] = attr::ReadBool(value);
-        return;
-      }
-    }
-    // Unknown names are ignored.
-  }
+  ReadAttributeRow(AttributeTable(), *this, name, value);  // unknown names are ignored
 }
 
 void Control::ApplyAttributeList(const std::u16string& list) {
@@ -227,62 +299,7 @@ void Control::SetClass(const std::u16string& classes) {
 }
 
 void Control::WriteAttributes(AttributeSink& sink) const {
-  sink.Text(u"name", name_);
-  sink.Text(u"class", class_);
-  sink.Length(u"width", fixed_width_);
-  sink.Length(u"height", fixed_height_);
-  sink.Int(u"minwidth", min_width_);
-  sink.Int(u"minheight", min_height_);
-  sink.Length(u"maxwidth", max_width_);
-  sink.Length(u"maxheight", max_height_);
-  sink.Rect(u"margin", margin_);
-  static constexpr std::u16string_view kHor[] = {u"left", u"center", u"right"};
-  static constexpr std::u16string_view kVer[] = {u"top", u"center", u"bottom"};
-  sink.Text(u"halign", std::u16string(kHor[halign_]));
-  sink.Text(u"valign", std::u16string(kVer[valign_]));
-  sink.Bool(u"float", float_);
-  sink.Pair(u"renderoffset", render_offset_.x, render_offset_.y);
-  sink.Text(u"bkcolor", bk_color_);
-  sink.Text(u"bkcolor1", bk_color1_);
-  sink.Image(u"bkimage", bk_image_);
-  sink.Text(u"normalcolor", state_colors_[kControlStateNormal]);
-  sink.Text(u"hotcolor", state_colors_[kControlStateHot]);
-  sink.Text(u"pushedcolor", state_colors_[kControlStatePushed]);
-  sink.Text(u"disabledcolor", state_colors_[kControlStateDisabled]);
-  WriteStateImages(sink);
-  sink.Text(u"bordercolor", border_color_);
-  sink.Int(u"bordersize", border_size_);
-  sink.Int(u"leftbordersize", border_sizes_.left);
-  sink.Int(u"topbordersize", border_sizes_.top);
-  sink.Int(u"rightbordersize", border_sizes_.right);
-  sink.Int(u"bottombordersize", border_sizes_.bottom);
-  sink.Pair(u"borderround", border_round_.cx, border_round_.cy);
-  sink.Int(u"alpha", alpha_);
-  sink.Text(u"state", std::u16string(kStateNames[state_]));
-  static constexpr std::u16string_view kCursor[] = {u"arrow", u"hand", u"ibeam"};
-  sink.Text(u"cursortype", std::u16string(kCursor[cursor_]));
-  sink.Bool(u"cache", use_cache_);
-  sink.Bool(u"visible", visible_);
-  sink.Bool(u"fadevisible", visible_);
-  sink.Bool(u"enabled", enabled_);
-  sink.Bool(u"mouse", mouse_enabled_);
-  sink.Bool(u"keyboard", keyboard_enabled_);
-  sink.Bool(u"receivepointer", receive_pointer_);
-  sink.Bool(u"nofocus", no_focus_);
-  sink.Bool(u"menu", menu_);
-  sink.Text(u"tooltiptext", tooltip_text_);
-  sink.Text(u"tooltiptextid", tooltip_text_id_);
-  sink.Text(u"dataid", data_id_);
-  for (size_t i = 0; i < kAnimationNames.size(); ++i) sink.Bool(kAnimationNames[i], animations_[i]);
-}
-
-void Control::WriteStateImages(AttributeSink& sink) const {
-  static constexpr std::u16string_view kImages[] = {u"normalimage", u"hotimage", u"pushedimage",
-                                                    u"disabledimage"};
-  static constexpr std::u16string_view kFore[] = {u"forenormalimage", u"forehotimage",
-                                                  u"forepushedimage", u"foredisabledimage"};
-  for (int i = 0; i < 4; ++i) sink.Image(kImages[i], state_images_[i]);
-  for (int i = 0; i < 4; ++i) sink.Image(kFore[i], fore_images_[i]);
+  WriteAttributeRows(u"Control", AttributeTable(), *this, sink);
 }
 
 // ---- Setters ------------------------------------------------------------------
@@ -557,8 +574,6 @@ void Control::AttachEvent(EventType type, EventCallback callback) {
 void Control::AttachBubbledEvent(EventType type, EventCallback callback) {
   bubbled_events_[type].push_back(std::move(callback));
 }
-
-void Control::DetachEvent(EventType type) { events_.erase(type); }
 
 bool Control::SendEvent(EventType type, uint64_t wparam, int64_t lparam) {
   EventArgs args;

@@ -22,12 +22,12 @@
 
 #include "base/callback.h"
 #include "skin/image.h"
+#include "ui/attribute_table.h"
 #include "ui/event.h"
 #include "ui/geometry.h"
 
 namespace ui {
 
-class AttributeSink;
 class Box;
 class RenderContext;
 class Window;
@@ -79,8 +79,6 @@ class Control : public virtual base::SupportWeakCallback {
   virtual void SetWindow(Window* window);
   void SetParent(Box* parent) { parent_ = parent; }
   virtual bool IsContainer() const { return false; }
-  // Number of containers above the control.
-  int GetDepth() const;
   // Called once when the control is part of a window's tree (a child box reads
   // its document here).
   void Init();
@@ -97,10 +95,11 @@ class Control : public virtual base::SupportWeakCallback {
   void SetClass(const std::u16string& classes);
   // Writes every attribute this kind reads, as it now holds it.
   virtual void WriteAttributes(AttributeSink& sink) const;
+  // The attributes every control reads.
+  static std::span<const AttributeRow<Control>> AttributeTable();
 
   const std::u16string& GetName() const { return name_; }
   void SetName(const std::u16string& name) { name_ = name; }
-  const std::u16string& GetDataID() const { return data_id_; }
   void SetDataID(const std::u16string& id) { data_id_ = id; }
 
   // ---- Size and place ---------------------------------------------------
@@ -125,11 +124,9 @@ class Control : public virtual base::SupportWeakCallback {
   void SetVerAlignType(VerAlignType a);
   bool IsFloat() const { return float_; }
   void SetFloat(bool f);
-  UiPoint GetRenderOffset() const { return render_offset_; }
 
   // ---- Appearance -------------------------------------------------------
   const std::u16string& GetBkColor() const { return bk_color_; }
-  const std::u16string& GetBkColor1() const { return bk_color1_; }
   void SetBkColor(const std::u16string& color);
   const Image& GetBkImage() const { return bk_image_; }
   void SetBkImage(const std::u16string& image);
@@ -139,9 +136,7 @@ class Control : public virtual base::SupportWeakCallback {
   void SetStateImage(ControlStateType state, const std::u16string& image);
   const Image& GetForeStateImage(ControlStateType state) const { return fore_images_[state]; }
   void SetForeStateImage(ControlStateType state, const std::u16string& image);
-  const std::u16string& GetBorderColor() const { return border_color_; }
   int GetBorderSize() const { return border_size_; }
-  const UiRect& GetBorderSizes() const { return border_sizes_; }
   UiSize GetBorderRound() const { return border_round_; }
   void SetBorderRound(UiSize round);
   int GetAlpha() const { return alpha_; }
@@ -151,7 +146,6 @@ class Control : public virtual base::SupportWeakCallback {
   // Level of the hot fade, 0 (normal) to 255 (hot).
   int GetHotAlpha() const { return hot_alpha_; }
   CursorType GetCursorType() const { return cursor_; }
-  bool IsUseCache() const { return use_cache_; }
 
   // ---- Behaviour --------------------------------------------------------
   bool IsVisible() const { return visible_; }
@@ -171,7 +165,6 @@ class Control : public virtual base::SupportWeakCallback {
   bool IsMouseEnabled() const { return mouse_enabled_; }
   void SetMouseEnabled(bool e) { mouse_enabled_ = e; }
   bool IsKeyboardEnabled() const { return keyboard_enabled_; }
-  bool IsReceivePointerMsg() const { return receive_pointer_; }
   void SetReceivePointerMsg(bool r) { receive_pointer_ = r; }
   bool IsNoFocus() const { return no_focus_; }
   void SetNoFocus() { no_focus_ = true; }
@@ -226,7 +219,6 @@ class Control : public virtual base::SupportWeakCallback {
   void Arrange();
   // A look-changing attribute changed: repaint.
   void Invalidate();
-  bool IsArrangeNeeded() const { return needs_arrange_; }
   int ClampWidth(int w) const;
   int ClampHeight(int h) const;
 
@@ -239,7 +231,6 @@ class Control : public virtual base::SupportWeakCallback {
   void AttachSelect(EventCallback cb) { AttachEvent(kEventSelect, std::move(cb)); }
   void AttachUnSelect(EventCallback cb) { AttachEvent(kEventUnSelect, std::move(cb)); }
   void AttachValueChange(EventCallback cb) { AttachEvent(kEventValueChange, std::move(cb)); }
-  void DetachEvent(EventType type);
   // Raises an event from this control; returns false when a handler stopped it.
   bool SendEvent(EventType type, uint64_t wparam = 0, int64_t lparam = 0);
   bool SendEvent(EventArgs args);
@@ -272,7 +263,6 @@ class Control : public virtual base::SupportWeakCallback {
   int attribute_list_depth_ = 0;
 
  private:
-  void WriteStateImages(AttributeSink& sink) const;
   // Runs the hot fade from the current level towards the state's level.
   void StartHotFade();
   void StepHotFade();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
+#include "ui/attribute_table.h"
 #include "ui/control.h"
 
 namespace ui {
@@ -90,21 +90,25 @@ void ShareStretchSpace(std::vector<FlowItem>& flow, int remaining, bool horizont
 
 // ---- Layout (overlapping) -------------------------------------------------------
 
+std::span<const AttributeRow<Layout>> Layout::AttributeTable() {
+  static constexpr AttributeRow<Layout> kRows[] = {
+      {u"padding", u"rect", u"0,0,0,0", [](Layout& l, const std::u16string& v) { l.padding_ = attr::ReadRect(v); },
+       [](const Layout& l, std::u16string_view n, AttributeSink& s) { s.Rect(n, l.padding_); },
+       u"Space between the container's edges and its children."},
+      {u"childmargin", u"int", u"0",
+       [](Layout& l, const std::u16string& v) { l.child_margin_ = attr::ReadInt(v); },
+       [](const Layout& l, std::u16string_view n, AttributeSink& s) { s.Int(n, l.child_margin_); },
+       u"Space between neighbouring children of a row, column or grid."},
+  };
+  return kRows;
+}
+
 bool Layout::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"padding") {
-    padding_ = attr::ReadRect(value);
-    return true;
-  }
-  if (name == u"childmargin") {
-    child_margin_ = attr::ReadInt(value);
-    return true;
-  }
-  return false;
+  return ReadAttributeRow(AttributeTable(), *this, name, value);
 }
 
 void Layout::WriteAttributes(AttributeSink& sink) const {
-  sink.Rect(u"padding", padding_);
-  sink.Int(u"childmargin", child_margin_);
+  WriteAttributeRows(u"Layout", AttributeTable(), *this, sink);
 }
 
 UiSize Layout::SetFloatPos(Control* c, const UiRect& cell) {
@@ -246,22 +250,26 @@ UiSize VLayout::EstimateSizeByChild(const std::vector<Control*>& items, UiSize a
 
 // ---- TileLayout (grid) -----------------------------------------------------------
 
+std::span<const AttributeRow<TileLayout>> TileLayout::AttributeTable() {
+  static constexpr AttributeRow<TileLayout> kRows[] = {
+      {u"columns", u"int", u"1", [](TileLayout& l, const std::u16string& v) { l.SetColumns(attr::ReadInt(v)); },
+       [](const TileLayout& l, std::u16string_view n, AttributeSink& s) { s.Int(n, l.columns_); },
+       u"Columns of the grid; values below 1 are ignored."},
+      {u"itemsize", u"int,int", u"0,0",
+       [](TileLayout& l, const std::u16string& v) { l.item_size_ = attr::ReadPair(v); },
+       [](const TileLayout& l, std::u16string_view n, AttributeSink& s) { s.Pair(n, l.item_size_.cx, l.item_size_.cy); },
+       u"Cell size; 0 divides the row evenly, or makes a row as high as its highest child."},
+  };
+  return kRows;
+}
+
 bool TileLayout::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"columns") {
-    SetColumns(attr::ReadInt(value));
-    return true;
-  }
-  if (name == u"itemsize") {
-    item_size_ = attr::ReadPair(value);
-    return true;
-  }
-  return Layout::SetAttribute(name, value);
+  return ReadAttributeRow(AttributeTable(), *this, name, value) || Layout::SetAttribute(name, value);
 }
 
 void TileLayout::WriteAttributes(AttributeSink& sink) const {
   Layout::WriteAttributes(sink);
-  sink.Int(u"columns", columns_);
-  sink.Pair(u"itemsize", item_size_.cx, item_size_.cy);
+  WriteAttributeRows(u"TileLayout", AttributeTable(), *this, sink);
 }
 
 int TileLayout::CellWidth(int row_width) const {

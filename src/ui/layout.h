@@ -11,14 +11,15 @@
 // Floating children are always placed as Layout places them, outside the row,
 // column or grid.
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ui/attribute_table.h"
 #include "ui/geometry.h"
 
 namespace ui {
 
-class AttributeSink;
 class Control;
 
 class Layout {
@@ -28,11 +29,10 @@ class Layout {
   // True when name is one of the layout's attributes.
   virtual bool SetAttribute(const std::u16string& name, const std::u16string& value);
   virtual void WriteAttributes(AttributeSink& sink) const;
+  static std::span<const AttributeRow<Layout>> AttributeTable();
 
   const UiRect& GetPadding() const { return padding_; }
   void SetPadding(const UiRect& padding) { padding_ = padding; }
-  int GetChildMargin() const { return child_margin_; }
-  void SetChildMargin(int margin) { child_margin_ = margin; }
 
   // Places the visible children inside rc (the container's rectangle less its
   // padding) and returns the size their arrangement takes.
@@ -65,15 +65,13 @@ class TileLayout : public Layout {
  public:
   bool SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<TileLayout>> AttributeTable();
   UiSize ArrangeChild(const std::vector<Control*>& items, const UiRect& rc) override;
   UiSize EstimateSizeByChild(const std::vector<Control*>& items, UiSize available) override;
 
-  int GetColumns() const { return columns_; }
   void SetColumns(int columns) {
     if (columns > 0) columns_ = columns;
   }
-  UiSize GetItemSize() const { return item_size_; }
-  void SetItemSize(UiSize size) { item_size_ = size; }
 
  private:
   // Width of a cell in a row of width row_width.

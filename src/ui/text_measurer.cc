@@ -58,8 +58,6 @@ std::vector<LineSpan> SplitLines(const std::u16string& text, bool single_line) {
   return lines;
 }
 
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 int TextMeasurer::LineHeight(const std::u16string& font_id) {

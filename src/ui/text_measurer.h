@@ -12,6 +12,10 @@
 
 namespace ui {
 
+// UTF-16 surrogate halves: a caret never stands between the two of a pair.
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;

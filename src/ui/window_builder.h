@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -45,6 +46,8 @@ class WindowBuilder {
 
   // A control of the kit's own kind for an element name; nullptr otherwise.
   static Control* CreateKitControl(const std::u16string& name);
+  // The element names of the kit's own kinds.
+  static std::vector<std::u16string> GetKitControlNames();
 
   // Controls made by the last Create call.
   size_t GetControlCount() const { return control_count_; }

@@ -11,6 +11,8 @@
 //                                    the laid-out control tree of a window document (tree_command.cc)
 //   morvane-skin render DOC --theme THEMEDIR --out FILE.png [--size W,H]
 //                                    the document painted into a PNG (render_command.cc)
+//   morvane-skin reference           the elements and their attributes, as Markdown rather than
+//                                    JSON (reference_command.cc)
 
 #include <cinttypes>
 #include <cstdio>
@@ -227,10 +229,12 @@ int Value(const char* kind, const char* utf8) {
 
 int TreeCommand(int argc, char** argv);  // tree_command.cc
 int RenderCommand(int argc, char** argv);  // render_command.cc
+int ReferenceCommand(int argc, char** argv);  // reference_command.cc
 
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "tree") == 0) return TreeCommand(argc - 1, argv + 1);
   if (argc >= 2 && strcmp(argv[1], "render") == 0) return RenderCommand(argc - 1, argv + 1);
+  if (argc >= 2 && strcmp(argv[1], "reference") == 0) return ReferenceCommand(argc - 1, argv + 1);
   if (argc == 3 && strcmp(argv[1], "parse") == 0) return Parse(argv[2]);
   if (argc == 3 && strcmp(argv[1], "lang") == 0) return Lang(argv[2]);
   if (argc == 3 && strcmp(argv[1], "global") == 0) return Global(argv[2]);

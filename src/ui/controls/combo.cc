@@ -1,7 +1,6 @@
 #include "ui/controls/combo.h"
 
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 
 namespace ui {
 
@@ -36,26 +35,35 @@ void Combo::SetWindow(Window* window) {
   list_->SetWindow(window);
 }
 
+std::span<const AttributeRow<Combo>> Combo::AttributeTable() {
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  static constexpr AttributeRow<Combo> kRows[] = {
+      {u"dropbox", u"attribute list", u"",
+       [](Combo& c, V v) {
+         c.drop_box_attributes_ = v;
+         c.list_->ApplyAttributeList(v);
+       },
+       [](const Combo& c, N n, AttributeSink& s) { s.Text(n, c.drop_box_attributes_); },
+       u"Attributes applied to the drop box (a VListBox)."},
+      {u"dropboxsize", u"int,int", u"0,150", [](Combo& c, V v) { c.drop_box_size_ = attr::ReadPair(v); },
+       [](const Combo& c, N n, AttributeSink& s) { s.Pair(n, c.drop_box_size_.cx, c.drop_box_size_.cy); },
+       u"Size of the drop box; a width of 0 takes the combo's."},
+      {u"popuptop", u"bool", u"false", [](Combo& c, V v) { c.popup_top_ = attr::ReadBool(v); },
+       [](const Combo& c, N n, AttributeSink& s) { s.Bool(n, c.popup_top_); }, u"Opens the drop box above the combo."},
+      {u"vscrollbar", u"bool", u"", [](Combo&, V) {}, nullptr,
+       u"Accepted and ignored: the drop box always has its bar (not written)."},
+  };
+  return kRows;
+}
+
 void Combo::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"dropbox") {
-    drop_box_attributes_ = value;
-    list_->ApplyAttributeList(value);
-  } else if (name == u"dropboxsize") {
-    drop_box_size_ = attr::ReadPair(value);
-  } else if (name == u"popuptop") {
-    popup_top_ = attr::ReadBool(value);
-  } else if (name == u"vscrollbar") {
-    // Accepted; the drop box always has its bar.
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Box::SetAttribute(name, value);
 }
 
 void Combo::WriteAttributes(AttributeSink& sink) const {
   Box::WriteAttributes(sink);
-  sink.Text(u"dropbox", drop_box_attributes_);
-  sink.Pair(u"dropboxsize", drop_box_size_.cx, drop_box_size_.cy);
-  sink.Bool(u"popuptop", popup_top_);
+  WriteAttributeRows(u"Combo", AttributeTable(), *this, sink);
 }
 
 void Combo::HandleMessage(const EventArgs& msg) {

@@ -18,12 +18,8 @@ class Combo : public Box {
   std::u16string GetType() const override { return u"Combo"; }
 
   ListBox* GetListBox() const { return list_.get(); }
-  UiSize GetDropBoxSize() const { return drop_box_size_; }
-  bool IsPopupTop() const { return popup_top_; }
   // Where the drop box opens, in window coordinates.
   UiRect GetDropBoxRect() const;
-  bool IsDropped() const { return dropped_; }
-  void SetDropped(bool dropped) { dropped_ = dropped; }
   int GetCurSel() const { return list_->GetCurSel(); }
   bool SelectItem(int index) { return list_->SelectItem(index); }
 
@@ -36,6 +32,7 @@ class Combo : public Box {
   void SetWindow(Window* window) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Combo>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  private:

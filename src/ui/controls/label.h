@@ -14,7 +14,7 @@
 
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
+#include "ui/attribute_table.h"
 #include "ui/box.h"
 #include "ui/control.h"
 #include "ui/render_context.h"
@@ -52,28 +52,20 @@ class LabelTemplate : public InheritType {
 
   // "text", else the language string of "textid", looked up each time.
   std::u16string GetText() const { return text_.empty() ? GlobalManager::GetString(text_id_) : text_; }
-  const std::u16string& GetOwnText() const { return text_; }
   void SetText(const std::u16string& text) override {
     if (text_ == text) return;
     text_ = text;
     if (this->GetFixedWidth() == kLengthAuto || this->GetFixedHeight() == kLengthAuto) this->Arrange();
     this->Invalidate();
   }
-  const std::u16string& GetTextId() const { return text_id_; }
   void SetTextId(const std::u16string& id) {
     text_id_ = id;
     this->Arrange();
   }
-  const std::u16string& GetFont() const { return font_id_; }
-  unsigned GetTextStyle() const { return text_style_; }
   void SetTextStyle(unsigned style) {
     text_style_ = style;
     this->Invalidate();
   }
-  bool IsSingleLine() const { return single_line_; }
-  bool IsLineLimit() const { return line_limit_; }
-  const UiRect& GetTextPadding() const { return text_padding_; }
-  const std::u16string& GetStateTextColor(ControlStateType state) const { return text_colors_[state]; }
   void SetStateTextColor(ControlStateType state, const std::u16string& color) {
     if (state == kControlStateHot) this->SetAnimationOn(kAnimationHot, true);
     text_colors_[state] = color;
@@ -88,23 +80,72 @@ class LabelTemplate : public InheritType {
   }
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override {
-    if (!SetLabelAttribute(name, value)) InheritType::SetAttribute(name, value);
+    if (!ReadAttributeRow(AttributeTable(), *this, name, value)) InheritType::SetAttribute(name, value);
   }
 
   void WriteAttributes(AttributeSink& sink) const override {
     InheritType::WriteAttributes(sink);
-    sink.Text(u"text", text_);
-    sink.Text(u"textid", text_id_);
-    sink.Text(u"font", font_id_);
-    sink.Text(u"align", DescribeTextAlign(text_style_));
-    sink.Bool(u"endellipsis", (text_style_ & kTextEndEllipsis) != 0);
-    sink.Bool(u"singleline", single_line_);
-    sink.Bool(u"linelimit", line_limit_);
-    sink.Rect(u"textpadding", text_padding_);
-    sink.Text(u"normaltextcolor", text_colors_[kControlStateNormal]);
-    sink.Text(u"hottextcolor", text_colors_[kControlStateHot]);
-    sink.Text(u"pushedtextcolor", text_colors_[kControlStatePushed]);
-    sink.Text(u"disabledtextcolor", text_colors_[kControlStateDisabled]);
+    WriteAttributeRows(u"Label", AttributeTable(), *this, sink);
+  }
+
+  // The text attributes, the same on a control and on a box.
+  static std::span<const AttributeRow<LabelTemplate>> AttributeTable() {
+    using L = LabelTemplate;
+    using S = AttributeSink;
+    using V = const std::u16string&;
+    using N = std::u16string_view;
+    static constexpr AttributeRow<LabelTemplate> kRows[] = {
+        {u"text", u"text", u"", [](L& l, V v) { l.SetText(v); }, [](const L& l, N n, S& s) { s.Text(n, l.text_); },
+         u"The text."},
+        {u"textid", u"string id", u"", [](L& l, V v) { l.SetTextId(v); },
+         [](const L& l, N n, S& s) { s.Text(n, l.text_id_); },
+         u"Language string shown when text is empty, looked up each time."},
+        {u"font", u"font id", u"",
+         [](L& l, V v) {
+           l.font_id_ = v;
+           l.Arrange();
+         },
+         [](const L& l, N n, S& s) { s.Text(n, l.font_id_); }, u"Font of the text."},
+        {u"align", u"words", u"left top", [](L& l, V v) { l.SetTextStyle(ApplyLabelAlign(l.text_style_, v)); },
+         [](const L& l, N n, S& s) { s.Text(n, DescribeTextAlign(l.text_style_)); },
+         u"Words left, center, right, top, vcenter, bottom anywhere in the value (\"vcenter\" also holds "
+         u"\"center\"), applied in that order."},
+        {u"endellipsis", u"bool", u"true",
+         [](L& l, V v) {
+           if (attr::ReadBool(v)) l.text_style_ |= kTextEndEllipsis;
+           else l.text_style_ &= ~static_cast<unsigned>(kTextEndEllipsis);
+         },
+         [](const L& l, N n, S& s) { s.Bool(n, (l.text_style_ & kTextEndEllipsis) != 0); },
+         u"A cut line ends in an ellipsis."},
+        {u"singleline", u"bool", u"true",
+         [](L& l, V v) {
+           l.single_line_ = attr::ReadBool(v);
+           l.Arrange();
+         },
+         [](const L& l, N n, S& s) { s.Bool(n, l.single_line_); }, u"One line; when false the text wraps."},
+        {u"linelimit", u"bool", u"false",
+         [](L& l, V v) {
+           l.line_limit_ = attr::ReadBool(v);
+           l.Invalidate();
+         },
+         [](const L& l, N n, S& s) { s.Bool(n, l.line_limit_); },
+         u"Wrapped text shows only whole lines."},
+        {u"textpadding", u"rect", u"0,0,0,0",
+         [](L& l, V v) {
+           l.text_padding_ = attr::ReadRect(v);
+           l.Arrange();
+         },
+         [](const L& l, N n, S& s) { s.Rect(n, l.text_padding_); }, u"Space between the edges and the text."},
+        TextColorRow<kControlStateNormal>(u"normaltextcolor", GlobalManager::kDefaultTextColor,
+                                          u"Text colour; by default the theme's default text colour."),
+        TextColorRow<kControlStateHot>(u"hottextcolor", u"", u"Text colour while hot; turns the hot fade on."),
+        TextColorRow<kControlStatePushed>(u"pushedtextcolor", u"",
+                                          u"Text colour while pressed; without it the hot one, else the normal one."),
+        TextColorRow<kControlStateDisabled>(u"disabledtextcolor", GlobalManager::kDefaultDisabledTextColor,
+                                            u"Text colour while disabled; by default the theme's default disabled "
+                                            u"text colour."),
+    };
+    return kRows;
   }
 
   UiSize EstimateContentSize(UiSize available) override {
@@ -122,41 +163,13 @@ class LabelTemplate : public InheritType {
   }
 
  protected:
-  // True when name is a label attribute.
-  bool SetLabelAttribute(const std::u16string& name, const std::u16string& value) {
-    if (name == u"text") {
-      SetText(value);
-    } else if (name == u"textid") {
-      SetTextId(value);
-    } else if (name == u"font") {
-      font_id_ = value;
-      this->Arrange();
-    } else if (name == u"align") {
-      SetTextStyle(ApplyLabelAlign(text_style_, value));
-    } else if (name == u"endellipsis") {
-      if (attr::ReadBool(value)) text_style_ |= kTextEndEllipsis;
-      else text_style_ &= ~static_cast<unsigned>(kTextEndEllipsis);
-    } else if (name == u"singleline") {
-      single_line_ = attr::ReadBool(value);
-      this->Arrange();
-    } else if (name == u"linelimit") {
-      line_limit_ = attr::ReadBool(value);
-      this->Invalidate();
-    } else if (name == u"textpadding") {
-      text_padding_ = attr::ReadRect(value);
-      this->Arrange();
-    } else if (name == u"normaltextcolor") {
-      SetStateTextColor(kControlStateNormal, value);
-    } else if (name == u"hottextcolor") {
-      SetStateTextColor(kControlStateHot, value);
-    } else if (name == u"pushedtextcolor") {
-      SetStateTextColor(kControlStatePushed, value);
-    } else if (name == u"disabledtextcolor") {
-      SetStateTextColor(kControlStateDisabled, value);
-    } else {
-      return false;
-    }
-    return true;
+  template <ControlStateType State>
+  static constexpr AttributeRow<LabelTemplate> TextColorRow(std::u16string_view name, std::u16string_view default_value,
+                                                            std::u16string_view doc) {
+    return {name, u"colour", default_value,
+            [](LabelTemplate& l, const std::u16string& v) { l.SetStateTextColor(State, v); },
+            [](const LabelTemplate& l, std::u16string_view n, AttributeSink& s) { s.Text(n, l.text_colors_[State]); },
+            doc};
   }
 
   // The flags the text is painted with: "singleline" replaces the align words'
@@ -255,55 +268,46 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
     return ButtonTemplate<InheritType>::Activate();
   }
 
-  const Image& GetSelectedStateImage(ControlStateType s) const { return selected_images_[s]; }
-  const Image& GetSelectedForeStateImage(ControlStateType s) const { return selected_fore_images_[s]; }
-  const std::u16string& GetSelectedTextColor() const { return selected_text_color_; }
-  const std::u16string& GetSelectedStateColor(ControlStateType s) const { return selected_colors_[s]; }
-
   void SetAttribute(const std::u16string& name, const std::u16string& value) override {
-    if (!SetCheckBoxAttribute(name, value)) ButtonTemplate<InheritType>::SetAttribute(name, value);
+    if (!ReadAttributeRow(AttributeTable(), *this, name, value)) ButtonTemplate<InheritType>::SetAttribute(name, value);
   }
 
   void WriteAttributes(AttributeSink& sink) const override {
     ButtonTemplate<InheritType>::WriteAttributes(sink);
-    sink.Bool(u"selected", selected_);
-    for (int i = 0; i < 4; ++i) sink.Image(kImageNames[i], selected_images_[i]);
-    for (int i = 0; i < 4; ++i) sink.Image(kForeImageNames[i], selected_fore_images_[i]);
-    sink.Text(u"selectedtextcolor", selected_text_color_);
-    for (int i = 0; i < 4; ++i) sink.Text(kColorNames[i], selected_colors_[i]);
+    WriteAttributeRows(u"CheckBox", AttributeTable(), *this, sink);
+  }
+
+  // The selection and what a selected control looks like.
+  static std::span<const AttributeRow<CheckBoxTemplate>> AttributeTable() {
+    using C = CheckBoxTemplate;
+    static constexpr AttributeRow<CheckBoxTemplate> kRows[] = {
+        {u"selected", u"bool", u"false", [](C& c, const std::u16string& v) { c.Selected(attr::ReadBool(v), true); },
+         [](const C& c, std::u16string_view n, AttributeSink& s) { s.Bool(n, c.selected_); },
+         u"Selected; raises the select event when read."},
+        SelectedImageRow<kControlStateNormal>(u"selectednormalimage"),
+        SelectedImageRow<kControlStateHot>(u"selectedhotimage"),
+        SelectedImageRow<kControlStatePushed>(u"selectedpushedimage"),
+        SelectedImageRow<kControlStateDisabled>(u"selecteddisabledimage"),
+        SelectedForeImageRow<kControlStateNormal>(u"selectedforenormalimage"),
+        SelectedForeImageRow<kControlStateHot>(u"selectedforehotimage"),
+        SelectedForeImageRow<kControlStatePushed>(u"selectedforepushedimage"),
+        SelectedForeImageRow<kControlStateDisabled>(u"selectedforedisabledimage"),
+        {u"selectedtextcolor", u"colour", u"",
+         [](C& c, const std::u16string& v) {
+           c.selected_text_color_ = v;
+           c.Invalidate();
+         },
+         [](const C& c, std::u16string_view n, AttributeSink& s) { s.Text(n, c.selected_text_color_); },
+         u"Text colour while selected."},
+        SelectedColorRow<kControlStateNormal>(u"selectednormalcolor"),
+        SelectedColorRow<kControlStateHot>(u"selectedhotcolor"),
+        SelectedColorRow<kControlStatePushed>(u"selectedpushedcolor"),
+        SelectedColorRow<kControlStateDisabled>(u"selecteddisabledcolor"),
+    };
+    return kRows;
   }
 
  protected:
-  bool SetCheckBoxAttribute(const std::u16string& name, const std::u16string& value) {
-    if (name == u"selected") {
-      Selected(attr::ReadBool(value), true);
-      return true;
-    }
-    if (name == u"selectedtextcolor") {
-      selected_text_color_ = value;
-      this->Invalidate();
-      return true;
-    }
-    for (int i = 0; i < 4; ++i) {
-      if (name == kImageNames[i]) {
-        selected_images_[i].SetImageString(value);
-        this->Invalidate();
-        return true;
-      }
-      if (name == kForeImageNames[i]) {
-        selected_fore_images_[i].SetImageString(value);
-        this->Invalidate();
-        return true;
-      }
-      if (name == kColorNames[i]) {
-        selected_colors_[i] = value;
-        this->Invalidate();
-        return true;
-      }
-    }
-    return false;
-  }
-
   std::u16string PaintTextColorName(ControlStateType state) const override {
     if (selected_ && !selected_text_color_.empty()) return selected_text_color_;
     return ButtonTemplate<InheritType>::PaintTextColorName(state);
@@ -331,13 +335,40 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
   bool selected_ = false;
 
  private:
-  static constexpr std::u16string_view kImageNames[4] = {u"selectednormalimage", u"selectedhotimage",
-                                                         u"selectedpushedimage", u"selecteddisabledimage"};
-  static constexpr std::u16string_view kForeImageNames[4] = {
-      u"selectedforenormalimage", u"selectedforehotimage", u"selectedforepushedimage",
-      u"selectedforedisabledimage"};
-  static constexpr std::u16string_view kColorNames[4] = {u"selectednormalcolor", u"selectedhotcolor",
-                                                         u"selectedpushedcolor", u"selecteddisabledcolor"};
+  // Rows of the per-state attributes of a selected control.
+  template <ControlStateType State>
+  static constexpr AttributeRow<CheckBoxTemplate> SelectedImageRow(std::u16string_view name) {
+    return {name, u"image", u"",
+            [](CheckBoxTemplate& c, const std::u16string& v) {
+              c.selected_images_[State].SetImageString(v);
+              c.Invalidate();
+            },
+            [](const CheckBoxTemplate& c, std::u16string_view n, AttributeSink& s) { s.Image(n, c.selected_images_[State]); },
+            u"Image of the state while selected."};
+  }
+  template <ControlStateType State>
+  static constexpr AttributeRow<CheckBoxTemplate> SelectedForeImageRow(std::u16string_view name) {
+    return {name, u"image", u"",
+            [](CheckBoxTemplate& c, const std::u16string& v) {
+              c.selected_fore_images_[State].SetImageString(v);
+              c.Invalidate();
+            },
+            [](const CheckBoxTemplate& c, std::u16string_view n, AttributeSink& s) {
+              s.Image(n, c.selected_fore_images_[State]);
+            },
+            u"Image over it, of the state while selected."};
+  }
+  template <ControlStateType State>
+  static constexpr AttributeRow<CheckBoxTemplate> SelectedColorRow(std::u16string_view name) {
+    return {name, u"colour", u"",
+            [](CheckBoxTemplate& c, const std::u16string& v) {
+              c.selected_colors_[State] = v;
+              c.Invalidate();
+            },
+            [](const CheckBoxTemplate& c, std::u16string_view n, AttributeSink& s) { s.Text(n, c.selected_colors_[State]); },
+            u"Colour of the state while selected; without it the normal one's."};
+  }
+
   std::array<Image, 4> selected_images_;
   std::array<Image, 4> selected_fore_images_;
   std::u16string selected_text_color_;
@@ -355,7 +386,6 @@ class OptionTemplate : public CheckBoxTemplate<InheritType> {
     return std::is_base_of_v<Box, InheritType> ? u"OptionBox" : u"Option";
   }
 
-  const std::u16string& GetGroup() const { return group_; }
   void SetGroup(const std::u16string& group) {
     if (Window* w = this->GetWindow(); w && !group_.empty()) w->RemoveOptionGroup(group_, this);
     group_ = group;
@@ -391,13 +421,21 @@ class OptionTemplate : public CheckBoxTemplate<InheritType> {
   }
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override {
-    if (name == u"group") SetGroup(value);
-    else CheckBoxTemplate<InheritType>::SetAttribute(name, value);
+    if (!ReadAttributeRow(AttributeTable(), *this, name, value)) CheckBoxTemplate<InheritType>::SetAttribute(name, value);
   }
 
   void WriteAttributes(AttributeSink& sink) const override {
     CheckBoxTemplate<InheritType>::WriteAttributes(sink);
-    sink.Text(u"group", group_);
+    WriteAttributeRows(u"Option", AttributeTable(), *this, sink);
+  }
+
+  static std::span<const AttributeRow<OptionTemplate>> AttributeTable() {
+    static constexpr AttributeRow<OptionTemplate> kRows[] = {
+        {u"group", u"text", u"", [](OptionTemplate& o, const std::u16string& v) { o.SetGroup(v); },
+         [](const OptionTemplate& o, std::u16string_view n, AttributeSink& s) { s.Text(n, o.group_); },
+         u"Options of a window sharing a group: selecting one deselects the others."},
+    };
+    return kRows;
   }
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/render_context.h"
 #include "ui/window.h"
 
@@ -52,50 +51,61 @@ void ScrollableBox::SetScrollPos(UiSize pos) {
   SendEvent(kEventScrollChange);
 }
 
-void ScrollableBox::SetScrollableAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"vscrollbar") {
-    EnableScrollBar(attr::ReadBool(value), hbar_ != nullptr);
-  } else if (name == u"vscrollbarstyle") {
-    EnableScrollBar(true, hbar_ != nullptr);
-    vbar_->ApplyAttributeList(value);
-  } else if (name == u"hscrollbar") {
-    EnableScrollBar(vbar_ != nullptr, attr::ReadBool(value));
-  } else if (name == u"hscrollbarstyle") {
-    EnableScrollBar(vbar_ != nullptr, true);
-    hbar_->ApplyAttributeList(value);
-  } else if (name == u"scrollbarpadding") {
-    scrollbar_padding_ = attr::ReadRect(value);
-    Arrange();
-  } else if (name == u"vscrollunit") {
-    vscroll_unit_ = attr::ReadInt(value);
-  } else if (name == u"hscrollunit") {
-    hscroll_unit_ = attr::ReadInt(value);
-  } else if (name == u"scrollbarfloat") {
-    scrollbar_float_ = attr::ReadBool(value);
-    Arrange();
-  } else if (name == u"holdend") {
-    hold_end_ = attr::ReadBool(value);
-  } else if (name == u"defaultdisplayscrollbar") {
-    default_display_scrollbar_ = attr::ReadBool(value);
-  } else {
-    SetBoxAttribute(name, value);
-  }
+std::span<const AttributeRow<ScrollableBox>> ScrollableBox::AttributeTable() {
+  using B = ScrollableBox;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  static constexpr AttributeRow<ScrollableBox> kRows[] = {
+      {u"vscrollbar", u"bool", u"false", [](B& b, V v) { b.EnableScrollBar(attr::ReadBool(v), b.hbar_ != nullptr); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.vbar_ != nullptr); }, u"Has a vertical scroll bar."},
+      {u"vscrollbarstyle", u"attribute list", u"",
+       [](B& b, V v) {
+         b.EnableScrollBar(true, b.hbar_ != nullptr);
+         b.vbar_->ApplyAttributeList(v);
+       },
+       nullptr, u"Makes the vertical bar and applies the list to it (not written)."},
+      {u"hscrollbar", u"bool", u"false", [](B& b, V v) { b.EnableScrollBar(b.vbar_ != nullptr, attr::ReadBool(v)); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.hbar_ != nullptr); }, u"Has a horizontal scroll bar."},
+      {u"hscrollbarstyle", u"attribute list", u"",
+       [](B& b, V v) {
+         b.EnableScrollBar(b.vbar_ != nullptr, true);
+         b.hbar_->ApplyAttributeList(v);
+       },
+       nullptr, u"Makes the horizontal bar and applies the list to it (not written)."},
+      {u"scrollbarpadding", u"rect", u"0,0,0,0",
+       [](B& b, V v) {
+         b.scrollbar_padding_ = attr::ReadRect(v);
+         b.Arrange();
+       },
+       [](const B& b, N n, S& s) { s.Rect(n, b.scrollbar_padding_); }, u"Space between the box's edges and its bars."},
+      {u"vscrollunit", u"int", u"30", [](B& b, V v) { b.vscroll_unit_ = attr::ReadInt(v); },
+       [](const B& b, N n, S& s) { s.Int(n, b.vscroll_unit_); }, u"Pixels one wheel step scrolls."},
+      {u"hscrollunit", u"int", u"30", [](B& b, V v) { b.hscroll_unit_ = attr::ReadInt(v); },
+       [](const B& b, N n, S& s) { s.Int(n, b.hscroll_unit_); }, u"Accepted and kept."},
+      {u"scrollbarfloat", u"bool", u"true",
+       [](B& b, V v) {
+         b.scrollbar_float_ = attr::ReadBool(v);
+         b.Arrange();
+       },
+       [](const B& b, N n, S& s) { s.Bool(n, b.scrollbar_float_); },
+       u"The bars lie over the content; when false they take their room while there is something to scroll."},
+      {u"holdend", u"bool", u"false", [](B& b, V v) { b.hold_end_ = attr::ReadBool(v); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.hold_end_); }, u"A view scrolled to the end stays there as content grows."},
+      {u"defaultdisplayscrollbar", u"bool", u"true",
+       [](B& b, V v) { b.default_display_scrollbar_ = attr::ReadBool(v); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.default_display_scrollbar_); }, u"Accepted and kept."},
+  };
+  return kRows;
 }
 
 void ScrollableBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  SetScrollableAttribute(name, value);
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Box::SetAttribute(name, value);
 }
 
 void ScrollableBox::WriteAttributes(AttributeSink& sink) const {
   Box::WriteAttributes(sink);
-  sink.Bool(u"vscrollbar", vbar_ != nullptr);
-  sink.Bool(u"hscrollbar", hbar_ != nullptr);
-  sink.Rect(u"scrollbarpadding", scrollbar_padding_);
-  sink.Int(u"vscrollunit", vscroll_unit_);
-  sink.Int(u"hscrollunit", hscroll_unit_);
-  sink.Bool(u"scrollbarfloat", scrollbar_float_);
-  sink.Bool(u"holdend", hold_end_);
-  sink.Bool(u"defaultdisplayscrollbar", default_display_scrollbar_);
+  WriteAttributeRows(u"ScrollableBox", AttributeTable(), *this, sink);
 }
 
 void ScrollableBox::SetPos(const UiRect& rc) {
@@ -190,14 +200,23 @@ bool ListBox::AddAt(Control* control, size_t index) {
   return true;
 }
 
+std::span<const AttributeRow<ListBox>> ListBox::AttributeTable() {
+  static constexpr AttributeRow<ListBox> kRows[] = {
+      {u"scrollselect", u"bool", u"false",
+       [](ListBox& l, const std::u16string& v) { l.scroll_select_ = attr::ReadBool(v); },
+       [](const ListBox& l, std::u16string_view n, AttributeSink& s) { s.Bool(n, l.scroll_select_); },
+       u"The wheel moves the selection instead of the view."},
+  };
+  return kRows;
+}
+
 void ListBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"scrollselect") scroll_select_ = attr::ReadBool(value);
-  else SetScrollableAttribute(name, value);
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) ScrollableBox::SetAttribute(name, value);
 }
 
 void ListBox::WriteAttributes(AttributeSink& sink) const {
   ScrollableBox::WriteAttributes(sink);
-  sink.Bool(u"scrollselect", scroll_select_);
+  WriteAttributeRows(u"ListBox", AttributeTable(), *this, sink);
 }
 
 void ListBox::HandleMessage(const EventArgs& msg) {
@@ -290,14 +309,22 @@ bool TreeNode::AddChildNode(TreeNode* node) {
   return true;
 }
 
+std::span<const AttributeRow<TreeView>> TreeView::AttributeTable() {
+  static constexpr AttributeRow<TreeView> kRows[] = {
+      {u"indent", u"int", u"0", [](TreeView& t, const std::u16string& v) { t.indent_ = attr::ReadInt(v); },
+       [](const TreeView& t, std::u16string_view n, AttributeSink& s) { s.Int(n, t.indent_); },
+       u"Left margin per level given to nodes added under a node."},
+  };
+  return kRows;
+}
+
 void TreeView::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"indent") indent_ = attr::ReadInt(value);
-  else ListBox::SetAttribute(name, value);
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) ListBox::SetAttribute(name, value);
 }
 
 void TreeView::WriteAttributes(AttributeSink& sink) const {
   ListBox::WriteAttributes(sink);
-  sink.Int(u"indent", indent_);
+  WriteAttributeRows(u"TreeView", AttributeTable(), *this, sink);
 }
 
 }  // namespace ui

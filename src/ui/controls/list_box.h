@@ -30,25 +30,17 @@ class ScrollableBox : public Box {
   UiSize GetScrollPos() const { return scroll_pos_; }
   void SetScrollPos(UiSize pos);
   UiSize GetScrollRange() const { return scroll_range_; }
-  int GetVerScrollUnit() const { return vscroll_unit_; }
-  int GetHorScrollUnit() const { return hscroll_unit_; }
-  bool IsScrollBarFloat() const { return scrollbar_float_; }
-  bool IsHoldEnd() const { return hold_end_; }
-  const UiRect& GetScrollBarPadding() const { return scrollbar_padding_; }
 
   void SetWindow(Window* window) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ScrollableBox>> AttributeTable();
   void SetPos(const UiRect& rc) override;
   void HandleMessage(const EventArgs& msg) override;
   void Paint(RenderContext& ctx, const UiRect& paint) override;
   bool TakesWheel() const override { return true; }
   // The visible bars take the mouse before the children.
   Control* FindPartAt(UiPoint p) override;
-
- protected:
-  // Reads the scrollable-box group, then the box groups and common attributes.
-  void SetScrollableAttribute(const std::u16string& name, const std::u16string& value);
 
  private:
   std::unique_ptr<ScrollBar> MakeScrollBar(bool horizontal);
@@ -71,7 +63,6 @@ class ListBox : public ScrollableBox {
       : ScrollableBox(std::move(layout)), type_(std::move(type)) {}
   std::u16string GetType() const override { return type_; }
 
-  bool IsScrollSelect() const { return scroll_select_; }
   int GetCurSel() const { return cur_sel_; }
   // Selects the item at index (a list item is selected as an option); -1 clears.
   virtual bool SelectItem(int index);
@@ -79,6 +70,7 @@ class ListBox : public ScrollableBox {
   bool AddAt(Control* control, size_t index) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ListBox>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  private:
@@ -126,9 +118,6 @@ class TreeNode : public ListContainerElement {
   std::u16string GetType() const override { return u"TreeNode"; }
   // Nodes of a tree view: a node's children are nodes of the next level.
   bool AddChildNode(TreeNode* node);
-  TreeNode* GetParentNode() const { return parent_node_; }
-  int GetDepth() const { return depth_; }
-  size_t GetChildNodeCount() const { return children_.size(); }
 
  private:
   friend class TreeView;
@@ -143,6 +132,7 @@ class TreeView : public ListBox {
   int GetIndent() const { return indent_; }
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<TreeView>> AttributeTable();
 
  private:
   int indent_ = 0;

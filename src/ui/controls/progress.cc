@@ -6,20 +6,10 @@
 
 #include "base/file_util.h"
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/render_context.h"
 
 namespace ui {
-namespace {
-
-std::u16string RectText(const UiRect& r) {
-  std::string s = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                  std::to_string(r.bottom);
-  return std::u16string(s.begin(), s.end());
-}
-
-}  // namespace
 
 // ---- Progress -------------------------------------------------------------------------
 
@@ -52,42 +42,72 @@ UiRect Progress::GetProgressPos() const {
 
 std::u16string Progress::GetProgressImageModifier() const {
   UiRect r = GetProgressPos();
-  std::u16string m = u"destscale='false' dest='" + RectText(r) + u"'";
-  if (!stretch_fore_) m += u" source='" + RectText(r) + u"'";
+  std::u16string m = ScrollBar::PartModifier(r);
+  if (!stretch_fore_) m += u" source='" + attr::RectText(r) + u"'";
   return m;
 }
 
+std::span<const AttributeRow<Progress>> Progress::AttributeTable() {
+  using P = Progress;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  // Every one repaints.
+  static constexpr AttributeRow<Progress> kRows[] = {
+      {u"hor", u"bool", u"true",
+       [](P& p, V v) {
+         p.horizontal_ = attr::ReadBool(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Bool(n, p.horizontal_); }, u"Fills left to right; when false, bottom to top."},
+      {u"min", u"int", u"0",
+       [](P& p, V v) {
+         p.min_ = attr::ReadInt(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Double(n, p.min_); }, u"Smallest value."},
+      {u"max", u"int", u"100",
+       [](P& p, V v) {
+         p.max_ = attr::ReadInt(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Double(n, p.max_); }, u"Largest value; painted as min + 1 when not above min."},
+      {u"value", u"int", u"0",
+       [](P& p, V v) {
+         p.SetValue(attr::ReadInt(v));
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Double(n, p.value_); }, u"The value, painted within the range."},
+      {u"progresscolor", u"colour", u"",
+       [](P& p, V v) {
+         p.progress_color_ = attr::TrimLeft(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Text(n, p.progress_color_); }, u"Colour of the filled part."},
+      {u"progressimage", u"image", u"",
+       [](P& p, V v) {
+         p.progress_image_.SetImageString(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Image(n, p.progress_image_); }, u"Image of the filled part."},
+      {u"isstretchfore", u"bool", u"true",
+       [](P& p, V v) {
+         p.stretch_fore_ = attr::ReadBool(v);
+         p.Invalidate();
+       },
+       [](const P& p, N n, S& s) { s.Bool(n, p.stretch_fore_); },
+       u"The image is stretched over the filled part; when false the part shows the image's same part."},
+  };
+  return kRows;
+}
+
 void Progress::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"hor") {
-    horizontal_ = attr::ReadBool(value);
-  } else if (name == u"min") {
-    min_ = attr::ReadInt(value);
-  } else if (name == u"max") {
-    max_ = attr::ReadInt(value);
-  } else if (name == u"value") {
-    SetValue(attr::ReadInt(value));
-  } else if (name == u"progresscolor") {
-    progress_color_ = attr::TrimLeft(value);
-  } else if (name == u"progressimage") {
-    progress_image_.SetImageString(value);
-  } else if (name == u"isstretchfore") {
-    stretch_fore_ = attr::ReadBool(value);
-  } else {
-    LabelTemplate<Control>::SetAttribute(name, value);
-    return;
-  }
-  Invalidate();
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) LabelTemplate<Control>::SetAttribute(name, value);
 }
 
 void Progress::WriteAttributes(AttributeSink& sink) const {
   LabelTemplate<Control>::WriteAttributes(sink);
-  sink.Bool(u"hor", horizontal_);
-  sink.Double(u"min", min_);
-  sink.Double(u"max", max_);
-  sink.Double(u"value", value_);
-  sink.Text(u"progresscolor", progress_color_);
-  sink.Image(u"progressimage", progress_image_);
-  sink.Bool(u"isstretchfore", stretch_fore_);
+  WriteAttributeRows(u"Progress", AttributeTable(), *this, sink);
 }
 
 void Progress::PaintStatusImage(RenderContext& ctx) {
@@ -125,37 +145,58 @@ UiRect Slider::GetThumbRect() const {
   return {left, top, left + thumb_size_.cx, top + thumb_size_.cy};
 }
 
+template <ControlStateType State>
+constexpr AttributeRow<Slider> Slider::ThumbImageRow(std::u16string_view name) {
+  return {name, u"image", u"",
+          [](Slider& c, const std::u16string& v) {
+            c.thumb_images_[State].SetImageString(v);
+            c.Invalidate();
+          },
+          [](const Slider& c, std::u16string_view n, AttributeSink& s) { s.Image(n, c.thumb_images_[State]); },
+          u"Thumb image in a state."};
+}
+
+std::span<const AttributeRow<Slider>> Slider::AttributeTable() {
+  using C = Slider;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  // Every one repaints.
+  static constexpr AttributeRow<Slider> kRows[] = {
+      {u"step", u"int", u"1",
+       [](C& c, V v) {
+         c.step_ = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.step_); }, u"Value change of a wheel step."},
+      {u"thumbsize", u"int,int", u"10,10",
+       [](C& c, V v) {
+         c.thumb_size_ = attr::ReadPair(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Pair(n, c.thumb_size_.cx, c.thumb_size_.cy); }, u"Size of the thumb."},
+      ThumbImageRow<kControlStateNormal>(u"thumbnormalimage"),
+      ThumbImageRow<kControlStateHot>(u"thumbhotimage"),
+      ThumbImageRow<kControlStatePushed>(u"thumbpushedimage"),
+      ThumbImageRow<kControlStateDisabled>(u"thumbdisabledimage"),
+      {u"progressbarpadding", u"rect", u"0,0,0,0",
+       [](C& c, V v) {
+         c.progress_bar_padding_ = attr::ReadRect(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Rect(n, c.progress_bar_padding_); },
+       u"Space between the control's edges and the bar the thumb moves along."},
+  };
+  return kRows;
+}
+
 void Slider::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"step") {
-    step_ = attr::ReadInt(value);
-  } else if (name == u"thumbsize") {
-    thumb_size_ = attr::ReadPair(value);
-  } else if (name == u"thumbnormalimage") {
-    thumb_images_[kControlStateNormal].SetImageString(value);
-  } else if (name == u"thumbhotimage") {
-    thumb_images_[kControlStateHot].SetImageString(value);
-  } else if (name == u"thumbpushedimage") {
-    thumb_images_[kControlStatePushed].SetImageString(value);
-  } else if (name == u"thumbdisabledimage") {
-    thumb_images_[kControlStateDisabled].SetImageString(value);
-  } else if (name == u"progressbarpadding") {
-    progress_bar_padding_ = attr::ReadRect(value);
-  } else {
-    Progress::SetAttribute(name, value);
-    return;
-  }
-  Invalidate();
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Progress::SetAttribute(name, value);
 }
 
 void Slider::WriteAttributes(AttributeSink& sink) const {
   Progress::WriteAttributes(sink);
-  sink.Int(u"step", step_);
-  sink.Pair(u"thumbsize", thumb_size_.cx, thumb_size_.cy);
-  sink.Image(u"thumbnormalimage", thumb_images_[kControlStateNormal]);
-  sink.Image(u"thumbhotimage", thumb_images_[kControlStateHot]);
-  sink.Image(u"thumbpushedimage", thumb_images_[kControlStatePushed]);
-  sink.Image(u"thumbdisabledimage", thumb_images_[kControlStateDisabled]);
-  sink.Rect(u"progressbarpadding", progress_bar_padding_);
+  WriteAttributeRows(u"Slider", AttributeTable(), *this, sink);
 }
 
 void Slider::SetValueFromPoint(UiPoint p) {
@@ -257,40 +298,70 @@ std::u16string CircleProgress::ResolveIndicatorPath() const {
   return base::PathExists(path) ? path : std::u16string();
 }
 
+std::span<const AttributeRow<CircleProgress>> CircleProgress::AttributeTable() {
+  using C = CircleProgress;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  // Every one repaints; colours are looked up in the colour table when set.
+  static constexpr AttributeRow<CircleProgress> kRows[] = {
+      {u"circular", u"bool", u"true",
+       [](C& c, V v) {
+         c.circular_ = attr::ReadBool(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Bool(n, c.circular_); }, u"Paints the ring and the arc."},
+      {u"circlewidth", u"int", u"1",
+       [](C& c, V v) {
+         c.circle_width_ = attr::ReadInt(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Int(n, c.circle_width_); }, u"Width of the ring."},
+      {u"bgcolor", u"colour", u"",
+       [](C& c, V v) {
+         c.bg_name_ = attr::TrimLeft(v);
+         c.bg_color_ = GlobalManager::GetTextColor(c.bg_name_);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.bg_name_); }, u"Colour of the ring."},
+      {u"fgcolor", u"colour", u"",
+       [](C& c, V v) {
+         c.fg_name_ = attr::TrimLeft(v);
+         c.fg_color_ = GlobalManager::GetTextColor(c.fg_name_);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.fg_name_); }, u"Colour of the arc."},
+      {u"gradientcolor", u"colour", u"",
+       [](C& c, V v) {
+         c.gradient_name_ = attr::TrimLeft(v);
+         c.gradient_color_ = GlobalManager::GetTextColor(c.gradient_name_);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.gradient_name_); }, u"The arc shades from fgcolor to this colour."},
+      {u"clockwise", u"bool", u"true",
+       [](C& c, V v) {
+         c.clockwise_ = attr::ReadBool(v);
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Bool(n, c.clockwise_); }, u"Direction of the arc."},
+      {u"indicator", u"file", u"",
+       [](C& c, V v) {
+         c.indicator_ = v;
+         c.Invalidate();
+       },
+       [](const C& c, N n, S& s) { s.Text(n, c.indicator_); },
+       u"Image at the arc's end: a path, else a file of the theme's skin folder."},
+  };
+  return kRows;
+}
+
 void CircleProgress::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"circular") {
-    circular_ = attr::ReadBool(value);
-  } else if (name == u"circlewidth") {
-    circle_width_ = attr::ReadInt(value);
-  } else if (name == u"bgcolor") {
-    bg_name_ = attr::TrimLeft(value);
-    bg_color_ = GlobalManager::GetTextColor(bg_name_);
-  } else if (name == u"fgcolor") {
-    fg_name_ = attr::TrimLeft(value);
-    fg_color_ = GlobalManager::GetTextColor(fg_name_);
-  } else if (name == u"gradientcolor") {
-    gradient_name_ = attr::TrimLeft(value);
-    gradient_color_ = GlobalManager::GetTextColor(gradient_name_);
-  } else if (name == u"clockwise") {
-    clockwise_ = attr::ReadBool(value);
-  } else if (name == u"indicator") {
-    indicator_ = value;
-  } else {
-    Progress::SetAttribute(name, value);
-    return;
-  }
-  Invalidate();
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Progress::SetAttribute(name, value);
 }
 
 void CircleProgress::WriteAttributes(AttributeSink& sink) const {
   Progress::WriteAttributes(sink);
-  sink.Bool(u"circular", circular_);
-  sink.Int(u"circlewidth", circle_width_);
-  sink.Text(u"bgcolor", bg_name_);
-  sink.Text(u"fgcolor", fg_name_);
-  sink.Text(u"gradientcolor", gradient_name_);
-  sink.Bool(u"clockwise", clockwise_);
-  sink.Text(u"indicator", indicator_);
+  WriteAttributeRows(u"CircleProgress", AttributeTable(), *this, sink);
 }
 
 }  // namespace ui

@@ -21,12 +21,9 @@ class Progress : public LabelTemplate<Control> {
 
   bool IsHorizontal() const { return horizontal_; }
   double GetMinValue() const { return min_; }
-  double GetMaxValue() const { return max_; }
   double GetValue() const { return value_; }
   void SetValue(double value);
-  const std::u16string& GetProgressColor() const { return progress_color_; }
   const Image& GetProgressImage() const { return progress_image_; }
-  bool IsStretchForeImage() const { return stretch_fore_; }
 
   // The range as painted (max raised to min + 1 when needed) and the value within it.
   double GetPaintMax() const { return min_ < max_ ? max_ : min_ + 1; }
@@ -38,6 +35,7 @@ class Progress : public LabelTemplate<Control> {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Progress>> AttributeTable();
 
  protected:
   // The area the progress part is painted in, relative to the control.
@@ -57,15 +55,12 @@ class Progress : public LabelTemplate<Control> {
 class Slider : public Progress {
  public:
   std::u16string GetType() const override { return u"Slider"; }
-  int GetChangeStep() const { return step_; }
-  UiSize GetThumbSize() const { return thumb_size_; }
-  const UiRect& GetProgressBarPadding() const { return progress_bar_padding_; }
-  const Image& GetThumbImage(ControlStateType state) const { return thumb_images_[state]; }
   // The thumb, relative to the control.
   UiRect GetThumbRect() const;
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<Slider>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
   bool TakesWheel() const override { return true; }
 
@@ -74,6 +69,8 @@ class Slider : public Progress {
   void PaintStatusImage(RenderContext& ctx) override;
 
  private:
+  template <ControlStateType State>
+  static constexpr AttributeRow<Slider> ThumbImageRow(std::u16string_view name);
   void SetValueFromPoint(UiPoint p);
 
   int step_ = 1;
@@ -86,14 +83,9 @@ class Slider : public Progress {
 class CircleProgress : public Progress {
  public:
   std::u16string GetType() const override { return u"CircleProgress"; }
-  bool IsCircular() const { return circular_; }
-  int GetCircleWidth() const { return circle_width_; }
   // Looked up when set: 0 when the colour table does not hold the name.
   uint32_t GetBackgroundColor() const { return bg_color_; }
   uint32_t GetForegroundColor() const { return fg_color_; }
-  uint32_t GetGradientColor() const { return gradient_color_; }
-  bool IsClockwise() const { return clockwise_; }
-  const std::u16string& GetIndicator() const { return indicator_; }
   // The indicator file: the value as a path if a file is there, else inside
   // the theme directory's skin folder; empty when neither exists.
   std::u16string ResolveIndicatorPath() const;
@@ -102,6 +94,7 @@ class CircleProgress : public Progress {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<CircleProgress>> AttributeTable();
 
  protected:
   // The progress parts, then the ring and the arc with its indicator.

@@ -5,7 +5,6 @@
 
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/clipboard.h"
 #include "ui/controls/label.h"
 #include "ui/render_context.h"
@@ -20,9 +19,6 @@ void ReadSwitch(const std::u16string& value, bool* setting) {
   if (value == u"true") *setting = true;
   else if (value == u"false") *setting = false;
 }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Word classes for word moves and double clicks: space, word characters
 // (letters, digits, '_' and everything outside ASCII), punctuation.
@@ -310,100 +306,100 @@ void RichEdit::SetEnabled(bool enabled) {
   text_color_ = enabled ? normal_text_color_ : disabled_text_color_;
 }
 
+std::span<const AttributeRow<RichEdit>> RichEdit::AttributeTable() {
+  using E = RichEdit;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  static constexpr AttributeRow<RichEdit> kRows[] = {
+      {u"text", u"text", u"", [](E& e, V v) { e.SetText(v); }, [](const E& e, N n, S& s) { s.Text(n, e.text_); },
+       u"The text; the caret goes to its end."},
+      {u"textid", u"string id", u"", [](E& e, V v) { e.SetText(GlobalManager::GetString(v)); }, nullptr,
+       u"Sets the text to the language string, once, when read (not written)."},
+      {u"font", u"font id", u"", [](E& e, V v) { e.font_id_ = v; }, [](const E& e, N n, S& s) { s.Text(n, e.font_id_); },
+       u"Font of the text."},
+      {u"multiline", u"true|false", u"true", [](E& e, V v) { ReadSwitch(v, &e.multi_line_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.multi_line_); }, u"Wraps and takes line breaks; only \"true\" and \"false\" are read."},
+      {u"readonly", u"true|false", u"false", [](E& e, V v) { ReadSwitch(v, &e.read_only_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.read_only_); }, u"Selects and copies but never changes."},
+      {u"password", u"true|false", u"false", [](E& e, V v) { ReadSwitch(v, &e.password_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.password_); }, u"Shows a mask and never puts its text on the clipboard."},
+      {u"number", u"true|false", u"false", [](E& e, V v) { ReadSwitch(v, &e.number_only_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.number_only_); }, u"Takes digits only."},
+      {u"autovscroll", u"true|false", u"false", [](E& e, V v) { ReadSwitch(v, &e.auto_vscroll_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.auto_vscroll_); }, u"Accepted and kept."},
+      {u"autohscroll", u"true|false", u"false", [](E& e, V v) { ReadSwitch(v, &e.auto_hscroll_); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.auto_hscroll_); }, u"Accepted and kept."},
+      {u"vscrollbar", u"bool", u"false", [](E& e, V v) { e.vscrollbar_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.vscrollbar_); }, u"Accepted and kept."},
+      {u"hscrollbar", u"bool", u"false", [](E& e, V v) { e.hscrollbar_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.hscrollbar_); }, u"Accepted and kept."},
+      {u"align", u"words", u"left top",
+       [](E& e, V v) {
+         // Each word anywhere in the value applies, in this order.
+         auto has = [&v](std::u16string_view w) { return v.find(w) != std::u16string::npos; };
+         constexpr unsigned kHor = kTextCenter | kTextRight;
+         constexpr unsigned kVer = kTextVCenter | kTextBottom;
+         if (has(u"left")) e.align_ &= ~kHor;
+         if (has(u"hcenter")) e.align_ = (e.align_ & ~kHor) | kTextCenter;
+         if (has(u"right")) e.align_ = (e.align_ & ~kHor) | kTextRight;
+         if (has(u"top")) e.align_ &= ~kVer;
+         if (has(u"vcenter")) e.align_ = (e.align_ & ~kVer) | kTextVCenter;
+         if (has(u"bottom")) e.align_ = (e.align_ & ~kVer) | kTextBottom;
+       },
+       [](const E& e, N n, S& s) {
+         std::u16string align = (e.align_ & kTextCenter) ? u"hcenter" : (e.align_ & kTextRight) ? u"right" : u"left";
+         align += (e.align_ & kTextVCenter) ? u" vcenter" : (e.align_ & kTextBottom) ? u" bottom" : u" top";
+         s.Text(n, align);
+       },
+       u"Words left, hcenter, right, top, vcenter, bottom anywhere in the value, applied in that order."},
+      {u"normaltextcolor", u"colour", GlobalManager::kDefaultTextColor,
+       [](E& e, V v) {
+         e.normal_text_color_ = attr::TrimLeft(v);
+         if (e.IsEnabled()) e.text_color_ = e.normal_text_color_;
+       },
+       [](const E& e, N n, S& s) { s.Text(n, e.normal_text_color_); },
+       u"Text colour; by default the theme's default text colour."},
+      {u"disabledtextcolor", u"colour", GlobalManager::kDefaultTextColor,
+       [](E& e, V v) {
+         e.disabled_text_color_ = attr::TrimLeft(v);
+         if (!e.IsEnabled()) e.text_color_ = e.disabled_text_color_;
+       },
+       [](const E& e, N n, S& s) { s.Text(n, e.disabled_text_color_); },
+       u"Text colour while disabled; by default the theme's default text colour."},
+      {u"caretcolor", u"colour", u"", [](E& e, V v) { e.caret_color_ = attr::TrimLeft(v); },
+       [](const E& e, N n, S& s) { s.Text(n, e.caret_color_); }, u"Colour of the caret."},
+      {u"prompttext", u"text", u"", [](E& e, V v) { e.prompt_text_ = v; },
+       [](const E& e, N n, S& s) { s.Text(n, e.prompt_text_); }, u"Shown while the edit is empty (with promptcolor)."},
+      {u"prompttextid", u"string id", u"", [](E& e, V v) { e.prompt_text_id_ = v; },
+       [](const E& e, N n, S& s) { s.Text(n, e.prompt_text_id_); }, u"Language string of the prompt when prompttext is empty."},
+      {u"promptcolor", u"colour", u"", [](E& e, V v) { e.prompt_color_ = attr::TrimLeft(v); },
+       [](const E& e, N n, S& s) { s.Text(n, e.prompt_color_); }, u"Colour of the prompt; no prompt is shown without one."},
+      {u"promptmode", u"bool", u"false", [](E& e, V v) { e.prompt_mode_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.prompt_mode_); }, u"Accepted and kept."},
+      {u"focusedimage", u"image", u"", [](E& e, V v) { e.focused_image_.SetImageString(v); },
+       [](const E& e, N n, S& s) { s.Image(n, e.focused_image_); }, u"Image while the edit has the focus."},
+      {u"wanttab", u"bool", u"true", [](E& e, V v) { e.want_tab_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.want_tab_); }, u"Takes the tab key; when false it raises the tab event."},
+      {u"wantreturnmsg", u"bool", u"false", [](E& e, V v) { e.want_return_msg_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.want_return_msg_); }, u"Return raises the return event."},
+      {u"returnmsgwantctrl", u"bool", u"false", [](E& e, V v) { e.return_msg_want_ctrl_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.return_msg_want_ctrl_); }, u"The return event needs Ctrl held."},
+      {u"rich", u"bool", u"false", [](E& e, V v) { e.rich_ = attr::ReadBool(v); },
+       [](const E& e, N n, S& s) { s.Bool(n, e.rich_); }, u"Accepted and kept."},
+  };
+  return kRows;
+}
+
+// An edit reads its own attributes, then the box's ("padding", "childmargin",
+// "mousechild") and the common ones; the scrollable-box group does not apply.
 void RichEdit::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"text") {
-    SetText(value);
-  } else if (name == u"textid") {
-    SetText(GlobalManager::GetString(value));  // once, when read
-  } else if (name == u"font") {
-    font_id_ = value;
-  } else if (name == u"multiline") {
-    ReadSwitch(value, &multi_line_);
-  } else if (name == u"readonly") {
-    ReadSwitch(value, &read_only_);
-  } else if (name == u"password") {
-    ReadSwitch(value, &password_);
-  } else if (name == u"number") {
-    ReadSwitch(value, &number_only_);
-  } else if (name == u"autovscroll") {
-    ReadSwitch(value, &auto_vscroll_);
-  } else if (name == u"autohscroll") {
-    ReadSwitch(value, &auto_hscroll_);
-  } else if (name == u"vscrollbar") {
-    vscrollbar_ = attr::ReadBool(value);
-  } else if (name == u"hscrollbar") {
-    hscrollbar_ = attr::ReadBool(value);
-  } else if (name == u"align") {
-    // Each word anywhere in the value applies, in this order.
-    auto has = [&value](std::u16string_view w) { return value.find(w) != std::u16string::npos; };
-    constexpr unsigned kHor = kTextCenter | kTextRight;
-    constexpr unsigned kVer = kTextVCenter | kTextBottom;
-    if (has(u"left")) align_ &= ~kHor;
-    if (has(u"hcenter")) align_ = (align_ & ~kHor) | kTextCenter;
-    if (has(u"right")) align_ = (align_ & ~kHor) | kTextRight;
-    if (has(u"top")) align_ &= ~kVer;
-    if (has(u"vcenter")) align_ = (align_ & ~kVer) | kTextVCenter;
-    if (has(u"bottom")) align_ = (align_ & ~kVer) | kTextBottom;
-  } else if (name == u"normaltextcolor") {
-    normal_text_color_ = attr::TrimLeft(value);
-    if (IsEnabled()) text_color_ = normal_text_color_;
-  } else if (name == u"disabledtextcolor") {
-    disabled_text_color_ = attr::TrimLeft(value);
-    if (!IsEnabled()) text_color_ = disabled_text_color_;
-  } else if (name == u"caretcolor") {
-    caret_color_ = attr::TrimLeft(value);
-  } else if (name == u"prompttext") {
-    prompt_text_ = value;
-  } else if (name == u"prompttextid") {
-    prompt_text_id_ = value;
-  } else if (name == u"promptcolor") {
-    prompt_color_ = attr::TrimLeft(value);
-  } else if (name == u"promptmode") {
-    prompt_mode_ = attr::ReadBool(value);
-  } else if (name == u"focusedimage") {
-    focused_image_.SetImageString(value);
-  } else if (name == u"wanttab") {
-    want_tab_ = attr::ReadBool(value);
-  } else if (name == u"wantreturnmsg") {
-    want_return_msg_ = attr::ReadBool(value);
-  } else if (name == u"returnmsgwantctrl") {
-    return_msg_want_ctrl_ = attr::ReadBool(value);
-  } else if (name == u"rich") {
-    rich_ = attr::ReadBool(value);
-  } else {
-    // The box groups ("padding", "childmargin", "mousechild"), then the common
-    // attributes; the scrollable-box group does not apply to an edit.
-    Box::SetAttribute(name, value);
-  }
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Box::SetAttribute(name, value);
 }
 
 void RichEdit::WriteAttributes(AttributeSink& sink) const {
   Box::WriteAttributes(sink);
-  sink.Text(u"text", text_);
-  sink.Text(u"font", font_id_);
-  sink.Bool(u"multiline", multi_line_);
-  sink.Bool(u"readonly", read_only_);
-  sink.Bool(u"password", password_);
-  sink.Bool(u"number", number_only_);
-  sink.Bool(u"autovscroll", auto_vscroll_);
-  sink.Bool(u"autohscroll", auto_hscroll_);
-  sink.Bool(u"vscrollbar", vscrollbar_);
-  sink.Bool(u"hscrollbar", hscrollbar_);
-  std::u16string align = (align_ & kTextCenter) ? u"hcenter" : (align_ & kTextRight) ? u"right" : u"left";
-  align += (align_ & kTextVCenter) ? u" vcenter" : (align_ & kTextBottom) ? u" bottom" : u" top";
-  sink.Text(u"align", align);
-  sink.Text(u"normaltextcolor", normal_text_color_);
-  sink.Text(u"disabledtextcolor", disabled_text_color_);
-  sink.Text(u"caretcolor", caret_color_);
-  sink.Text(u"prompttext", prompt_text_);
-  sink.Text(u"prompttextid", prompt_text_id_);
-  sink.Text(u"promptcolor", prompt_color_);
-  sink.Bool(u"promptmode", prompt_mode_);
-  sink.Image(u"focusedimage", focused_image_);
-  sink.Bool(u"wanttab", want_tab_);
-  sink.Bool(u"wantreturnmsg", want_return_msg_);
-  sink.Bool(u"returnmsgwantctrl", return_msg_want_ctrl_);
-  sink.Bool(u"rich", rich_);
+  WriteAttributeRows(u"RichEdit", AttributeTable(), *this, sink);
 }
 
 void RichEdit::HandleMessage(const EventArgs& msg) {

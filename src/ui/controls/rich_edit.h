@@ -26,31 +26,11 @@ class RichEdit : public Box {
 
   const std::u16string& GetText() const { return text_; }
   void SetText(const std::u16string& text) override;
-  const std::u16string& GetFont() const { return font_id_; }
-  bool IsMultiLine() const { return multi_line_; }
-  bool IsReadOnly() const { return read_only_; }
-  bool IsPassword() const { return password_; }
-  bool IsNumberOnly() const { return number_only_; }
-  bool IsAutoVScroll() const { return auto_vscroll_; }
-  bool IsAutoHScroll() const { return auto_hscroll_; }
-  bool HasVScrollBar() const { return vscrollbar_; }
-  bool HasHScrollBar() const { return hscrollbar_; }
-  // kTextLeft/kTextCenter/kTextRight and kTextTop/kTextVCenter/kTextBottom of text_style.h.
-  unsigned GetTextAlign() const { return align_; }
   const std::u16string& GetTextColor() const { return text_color_; }
-  const std::u16string& GetNormalTextColor() const { return normal_text_color_; }
-  const std::u16string& GetDisabledTextColor() const { return disabled_text_color_; }
-  const std::u16string& GetCaretColor() const { return caret_color_; }
   // "prompttext", else the language string of "prompttextid".
   std::u16string GetPromptText() const;
-  const std::u16string& GetPromptColor() const { return prompt_color_; }
   // The prompt is painted only while the edit is empty and has a prompt colour.
   bool IsPromptShown() const { return text_.empty() && !prompt_color_.empty() && !GetPromptText().empty(); }
-  const Image& GetFocusedImage() const { return focused_image_; }
-  bool IsWantTab() const { return want_tab_; }
-  bool IsNeedReturnMsg() const { return want_return_msg_; }
-  bool IsReturnMsgWantCtrl() const { return return_msg_want_ctrl_; }
-  bool IsRich() const { return rich_; }
 
   // Replaces the selection (or inserts at the caret) with typed, pasted or
   // input-method text as the edit's switches allow.
@@ -84,6 +64,7 @@ class RichEdit : public Box {
   void SetEnabled(bool enabled) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<RichEdit>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
   // Key codes in an event's wparam (modifier bits: kModifierShift, kModifierControl of event.h).

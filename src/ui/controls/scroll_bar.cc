@@ -4,21 +4,12 @@
 #include <string>
 
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/box.h"
 #include "ui/controls/list_box.h"
 #include "ui/render_context.h"
 #include "ui/window.h"
 
 namespace ui {
-namespace {
-
-constexpr std::u16string_view kPartNames[] = {u"button1", u"button2", u"thumb", u"rail", u"bk"};
-constexpr std::u16string_view kStateSuffix[] = {u"normalimage", u"hotimage", u"pushedimage", u"disabledimage"};
-
-std::u16string ToU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-}  // namespace
 
 ScrollBar::ScrollBar() {
   SetFixedWidth(kDefaultThickness);
@@ -113,58 +104,73 @@ UiRect ScrollBar::GetThumbRect() const {
   return horizontal_ ? UiRect{a, 0, a + thumb, r.Height()} : UiRect{0, a, r.Width(), a + thumb};
 }
 
-std::u16string ScrollBar::PartModifier(const UiRect& p) {
-  return ToU16("destscale='false' dest='" + std::to_string(p.left) + "," + std::to_string(p.top) + "," +
-               std::to_string(p.right) + "," + std::to_string(p.bottom) + "'");
+std::u16string ScrollBar::PartModifier(const UiRect& p) { return u"destscale='false' dest='" + attr::RectText(p) + u"'"; }
+
+template <int Part, int State>
+constexpr AttributeRow<ScrollBar> ScrollBar::PartImageRow(std::u16string_view name) {
+  return {name, u"image", u"",
+          [](ScrollBar& b, const std::u16string& v) {
+            b.images_[Part][State].SetImageString(v);
+            b.Invalidate();
+          },
+          [](const ScrollBar& b, std::u16string_view n, AttributeSink& s) { s.Image(n, b.images_[Part][State]); },
+          u"Image of a part (end buttons, thumb, rail, background) in a state, drawn at the part's place."};
+}
+
+std::span<const AttributeRow<ScrollBar>> ScrollBar::AttributeTable() {
+  using B = ScrollBar;
+  using S = AttributeSink;
+  using V = const std::u16string&;
+  using N = std::u16string_view;
+  static constexpr AttributeRow<ScrollBar> kRows[] = {
+      {u"hor", u"bool", u"false", [](B& b, V v) { b.SetHorizontal(attr::ReadBool(v)); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.horizontal_); },
+       u"Horizontal; the thickness moves to the other side when that side is 0."},
+      {u"range", u"int", u"100", [](B& b, V v) { b.SetScrollRange(attr::ReadInt(v)); },
+       [](const B& b, N n, S& s) { s.Int(n, b.range_); }, u"Largest value; negative values are 0."},
+      {u"value", u"int", u"0", [](B& b, V v) { b.SetScrollPos(attr::ReadInt(v)); },
+       [](const B& b, N n, S& s) { s.Int(n, b.value_); }, u"Position, kept within 0 and the range."},
+      {u"linesize", u"int", u"8", [](B& b, V v) { b.line_size_ = attr::ReadInt(v); },
+       [](const B& b, N n, S& s) { s.Int(n, b.line_size_); }, u"Step of an end button and of a wheel step."},
+      {u"thumbminlength", u"int", u"30", [](B& b, V v) { b.thumb_min_length_ = attr::ReadInt(v); },
+       [](const B& b, N n, S& s) { s.Int(n, b.thumb_min_length_); }, u"Shortest thumb."},
+      {u"showbutton1", u"bool", u"true", [](B& b, V v) { b.show_button1_ = attr::ReadBool(v); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.show_button1_); }, u"Has the up (left) button."},
+      {u"showbutton2", u"bool", u"true", [](B& b, V v) { b.show_button2_ = attr::ReadBool(v); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.show_button2_); }, u"Has the down (right) button."},
+      {u"autohidescroll", u"bool", u"true", [](B& b, V v) { b.auto_hide_ = attr::ReadBool(v); },
+       [](const B& b, N n, S& s) { s.Bool(n, b.auto_hide_); }, u"Accepted and kept."},
+      PartImageRow<kButton1, kControlStateNormal>(u"button1normalimage"),
+      PartImageRow<kButton1, kControlStateHot>(u"button1hotimage"),
+      PartImageRow<kButton1, kControlStatePushed>(u"button1pushedimage"),
+      PartImageRow<kButton1, kControlStateDisabled>(u"button1disabledimage"),
+      PartImageRow<kButton2, kControlStateNormal>(u"button2normalimage"),
+      PartImageRow<kButton2, kControlStateHot>(u"button2hotimage"),
+      PartImageRow<kButton2, kControlStatePushed>(u"button2pushedimage"),
+      PartImageRow<kButton2, kControlStateDisabled>(u"button2disabledimage"),
+      PartImageRow<kThumb, kControlStateNormal>(u"thumbnormalimage"),
+      PartImageRow<kThumb, kControlStateHot>(u"thumbhotimage"),
+      PartImageRow<kThumb, kControlStatePushed>(u"thumbpushedimage"),
+      PartImageRow<kThumb, kControlStateDisabled>(u"thumbdisabledimage"),
+      PartImageRow<kRail, kControlStateNormal>(u"railnormalimage"),
+      PartImageRow<kRail, kControlStateHot>(u"railhotimage"),
+      PartImageRow<kRail, kControlStatePushed>(u"railpushedimage"),
+      PartImageRow<kRail, kControlStateDisabled>(u"raildisabledimage"),
+      PartImageRow<kBk, kControlStateNormal>(u"bknormalimage"),
+      PartImageRow<kBk, kControlStateHot>(u"bkhotimage"),
+      PartImageRow<kBk, kControlStatePushed>(u"bkpushedimage"),
+      PartImageRow<kBk, kControlStateDisabled>(u"bkdisabledimage"),
+  };
+  return kRows;
 }
 
 void ScrollBar::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"hor") {
-    SetHorizontal(attr::ReadBool(value));
-  } else if (name == u"range") {
-    SetScrollRange(attr::ReadInt(value));
-  } else if (name == u"value") {
-    SetScrollPos(attr::ReadInt(value));
-  } else if (name == u"linesize") {
-    line_size_ = attr::ReadInt(value);
-  } else if (name == u"thumbminlength") {
-    thumb_min_length_ = attr::ReadInt(value);
-  } else if (name == u"showbutton1") {
-    show_button1_ = attr::ReadBool(value);
-  } else if (name == u"showbutton2") {
-    show_button2_ = attr::ReadBool(value);
-  } else if (name == u"autohidescroll") {
-    auto_hide_ = attr::ReadBool(value);
-  } else {
-    for (int part = 0; part < kPartCount; ++part) {
-      if (name.size() <= kPartNames[part].size() || name.compare(0, kPartNames[part].size(), kPartNames[part]) != 0)
-        continue;
-      std::u16string_view rest = std::u16string_view(name).substr(kPartNames[part].size());
-      for (int s = 0; s < 4; ++s) {
-        if (rest == kStateSuffix[s]) {
-          images_[part][s].SetImageString(value);
-          Invalidate();
-          return;
-        }
-      }
-    }
-    Control::SetAttribute(name, value);
-  }
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Control::SetAttribute(name, value);
 }
 
 void ScrollBar::WriteAttributes(AttributeSink& sink) const {
   Control::WriteAttributes(sink);
-  sink.Bool(u"hor", horizontal_);
-  sink.Int(u"range", range_);
-  sink.Int(u"value", value_);
-  sink.Int(u"linesize", line_size_);
-  sink.Int(u"thumbminlength", thumb_min_length_);
-  sink.Bool(u"showbutton1", show_button1_);
-  sink.Bool(u"showbutton2", show_button2_);
-  sink.Bool(u"autohidescroll", auto_hide_);
-  for (int part = 0; part < kPartCount; ++part)
-    for (int s = 0; s < 4; ++s)
-      sink.Image(std::u16string(kPartNames[part]) + std::u16string(kStateSuffix[s]), images_[part][s]);
+  WriteAttributeRows(u"ScrollBar", AttributeTable(), *this, sink);
 }
 
 void ScrollBar::HandleMessage(const EventArgs& msg) {

@@ -19,7 +19,6 @@ class ScrollBar : public Control {
   ScrollBar();
   std::u16string GetType() const override { return u"ScrollBar"; }
 
-  ScrollableBox* GetOwner() const { return owner_; }
   void SetOwner(ScrollableBox* owner) { owner_ = owner; }
 
   bool IsHorizontal() const { return horizontal_; }
@@ -37,10 +36,6 @@ class ScrollBar : public Control {
   // Kit timer that repeats a held end button or track press.
   static constexpr unsigned kRepeatTimerId = 0xFFFF0010u;
   int GetLineSize() const { return line_size_; }
-  int GetThumbMinLength() const { return thumb_min_length_; }
-  bool IsShowButton1() const { return show_button1_; }
-  bool IsShowButton2() const { return show_button2_; }
-  bool IsAutoHideScroll() const { return auto_hide_; }
 
   // Where the parts lie, relative to the bar: the end buttons and the thumb.
   UiRect GetButton1Rect() const;
@@ -51,6 +46,7 @@ class ScrollBar : public Control {
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ScrollBar>> AttributeTable();
   void HandleMessage(const EventArgs& msg) override;
 
  protected:
@@ -58,6 +54,8 @@ class ScrollBar : public Control {
 
  private:
   enum Part { kButton1 = 0, kButton2, kThumb, kRail, kBk, kPartCount };
+  template <int Part, int State>
+  static constexpr AttributeRow<ScrollBar> PartImageRow(std::u16string_view name);
   int ButtonLength() const;
   // The step a press at p (relative to the bar) makes: a line on the end
   // buttons, a page on the track towards p; 0 on the thumb or outside.

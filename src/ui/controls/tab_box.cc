@@ -4,7 +4,6 @@
 
 #include "skin/xml_document.h"
 #include "ui/attr_read.h"
-#include "ui/attribute_sink.h"
 #include "ui/window.h"
 #include "ui/window_builder.h"
 
@@ -46,21 +45,29 @@ bool TabBox::Remove(Control* control) {
   return true;
 }
 
+std::span<const AttributeRow<TabBox>> TabBox::AttributeTable() {
+  static constexpr AttributeRow<TabBox> kRows[] = {
+      {u"selectedid", u"int", u"-1",
+       [](TabBox& t, const std::u16string& v) {
+         t.init_sel_ = attr::ReadInt(v);
+         if (t.init_sel_ >= 0 && t.init_sel_ < static_cast<int>(t.GetCount())) t.SelectItem(t.init_sel_);
+       },
+       [](const TabBox& t, std::u16string_view n, AttributeSink& s) { s.Int(n, t.cur_sel_ >= 0 ? t.cur_sel_ : t.init_sel_); },
+       u"Index of the child shown; without it the first visible child added."},
+      {u"fadeswitch", u"bool", u"false", [](TabBox& t, const std::u16string& v) { t.fade_switch_ = attr::ReadBool(v); },
+       [](const TabBox& t, std::u16string_view n, AttributeSink& s) { s.Bool(n, t.fade_switch_); },
+       u"Accepted and kept."},
+  };
+  return kRows;
+}
+
 void TabBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"selectedid") {
-    init_sel_ = attr::ReadInt(value);
-    if (init_sel_ >= 0 && init_sel_ < static_cast<int>(GetCount())) SelectItem(init_sel_);
-  } else if (name == u"fadeswitch") {
-    fade_switch_ = attr::ReadBool(value);
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Box::SetAttribute(name, value);
 }
 
 void TabBox::WriteAttributes(AttributeSink& sink) const {
   Box::WriteAttributes(sink);
-  sink.Int(u"selectedid", cur_sel_ >= 0 ? cur_sel_ : init_sel_);
-  sink.Bool(u"fadeswitch", fade_switch_);
+  WriteAttributeRows(u"TabBox", AttributeTable(), *this, sink);
 }
 
 // ---- ChildBox ---------------------------------------------------------------------
@@ -99,14 +106,22 @@ void ChildBox::ClearDocumentCache() {
   Cache().loads = 0;
 }
 
+std::span<const AttributeRow<ChildBox>> ChildBox::AttributeTable() {
+  static constexpr AttributeRow<ChildBox> kRows[] = {
+      {u"xmlfile", u"document", u"", [](ChildBox& b, const std::u16string& v) { b.SetChildXmlFile(v); },
+       [](const ChildBox& b, std::u16string_view n, AttributeSink& s) { s.Text(n, b.xml_file_); },
+       u"Document (a file of the skin folder, or markup) read into the box when it is first initialised."},
+  };
+  return kRows;
+}
+
 void ChildBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"xmlfile") SetChildXmlFile(value);
-  else Box::SetAttribute(name, value);
+  if (!ReadAttributeRow(AttributeTable(), *this, name, value)) Box::SetAttribute(name, value);
 }
 
 void ChildBox::WriteAttributes(AttributeSink& sink) const {
   Box::WriteAttributes(sink);
-  sink.Text(u"xmlfile", xml_file_);
+  WriteAttributeRows(u"ChildBox", AttributeTable(), *this, sink);
 }
 
 void ChildBox::DoInit() {

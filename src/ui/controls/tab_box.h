@@ -17,12 +17,12 @@ class TabBox : public Box {
   int GetCurSel() const { return cur_sel_; }
   // Shows the child at index and hides the others; false for an index out of range.
   bool SelectItem(int index);
-  bool IsFadeSwitch() const { return fade_switch_; }
 
   bool AddAt(Control* control, size_t index) override;
   bool Remove(Control* control) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<TabBox>> AttributeTable();
 
  private:
   int init_sel_ = -1;
@@ -39,11 +39,11 @@ class ChildBox : public Box {
   static constexpr size_t kMaxControlsPerWindow = 20000;
 
   std::u16string GetType() const override { return u"ChildBox"; }
-  const std::u16string& GetChildXmlFile() const { return xml_file_; }
   void SetChildXmlFile(const std::u16string& file) { xml_file_ = file; }
 
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void WriteAttributes(AttributeSink& sink) const override;
+  static std::span<const AttributeRow<ChildBox>> AttributeTable();
 
   // The per-process cache of child-box documents, keyed by the "xmlfile" text.
   static size_t GetDocumentLoadCount();

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "test_util.h"
@@ -21,7 +23,8 @@ std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-Result RunTool(const std::string& args) {
+// The tool's standard output as it is, and its exit code.
+Result RunToolRaw(const std::string& args) {
   const std::string command = std::string(MORVANE_DIST_DIR) + "/morvane-skin " + args + " 2>/dev/null";
   Result r;
   FILE* pipe = popen(command.c_str(), "r");
@@ -30,6 +33,12 @@ Result RunTool(const std::string& args) {
   while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) r.out.append(buf, n);
   const int status = pclose(pipe);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The same without the final newline.
+Result RunTool(const std::string& args) {
+  Result r = RunToolRaw(args);
   if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
   return r;
 }
@@ -111,6 +120,20 @@ TEST(MorvaneSkinToolValue, PrintsHowEachKindReads) {
     EXPECT_EQ(r.out, c.out);
   }
   EXPECT_EQ(RunTool("value colour x").code, 2);
+}
+
+// The skin author's reference is checked in; it must be what the attribute
+// tables now say.
+TEST(MorvaneSkinToolReference, MatchesTheCheckedInReference) {
+  const Result r = RunToolRaw("reference");
+  ASSERT_EQ(r.code, 0);
+  std::ifstream in(std::string(MORVANE_SOURCE_DIR) + "/docs/skin-reference.md", std::ios::binary);
+  const std::string checked_in((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(r.out == checked_in)
+      << "docs/skin-reference.md is not what `morvane-skin reference` prints; after changing an attribute "
+         "table, regenerate it from the source folder with: build/dist/morvane-skin reference > "
+         "docs/skin-reference.md";
+  EXPECT_EQ(RunTool("reference extra").code, 2);
 }
 
 }  // namespace
