@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/string_util.h"
 #include "skin/global_manager.h"
 #include "ui/attr_read.h"
 #include "ui/attribute_table.h"
@@ -61,26 +62,6 @@ constexpr AttributeRow<Control> AnimationRow(std::u16string_view name, std::u16s
   return {name, u"bool", u"false", &ReadAnimation<A>, &WriteAnimation<A>, doc};
 }
 
-std::u16string ReplaceAll(std::u16string s, std::u16string_view from, std::u16string_view to) {
-  size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::u16string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
-bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Control::Control() = default;
@@ -99,7 +80,7 @@ void Control::Init() {
 }
 
 Control* Control::FindControl(const std::u16string& name, bool ignore_case) {
-  if (ignore_case ? EqualsIgnoreCase(name_, name) : name_ == name) return this;
+  if (ignore_case ? base::EqualsIgnoreASCIICase(name_, name) : name_ == name) return this;
   return nullptr;
 }
 
@@ -497,7 +478,8 @@ std::u16string Control::GetToolTipText() const {
 }
 
 void Control::SetToolTipText(const std::u16string& text) {
-  tooltip_text_ = ReplaceAll(text, u"<n>", u"\r\n");
+  tooltip_text_ = text;
+  base::ReplaceAll(&tooltip_text_, u"<n>", u"\r\n");
 }
 
 bool Control::IsFocused() const { return window_ && window_->GetFocus() == this; }

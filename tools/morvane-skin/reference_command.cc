@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/string_util.h"
 #include "skin/image.h"
-#include "skin/utf.h"
 #include "ui/attribute_table.h"
 #include "ui/control.h"
 #include "ui/window_builder.h"
@@ -43,13 +43,13 @@ class ReferenceSink : public ui::AttributeSink {
     Put(n, buf);
   }
   void Bool(std::u16string_view n, bool v) override { Put(n, v ? "true" : "false"); }
-  void Text(std::u16string_view n, const std::u16string& v) override { Put(n, ui::Utf16ToUtf8(v)); }
+  void Text(std::u16string_view n, const std::u16string& v) override { Put(n, base::UTF16ToUTF8(v)); }
   void Pair(std::u16string_view n, int a, int b) override { Put(n, std::to_string(a) + "," + std::to_string(b)); }
   void Rect(std::u16string_view n, const ui::UiRect& r) override {
     Put(n, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
                std::to_string(r.bottom));
   }
-  void Image(std::u16string_view n, const ui::Image& v) override { Put(n, ui::Utf16ToUtf8(v.GetAttribute().image_string)); }
+  void Image(std::u16string_view n, const ui::Image& v) override { Put(n, base::UTF16ToUTF8(v.GetAttribute().image_string)); }
   bool WantsKinds() const override { return true; }
   void Kind(std::u16string_view kind, std::span<const ui::AttributeDoc> rows) override {
     kinds.push_back({std::u16string(kind), std::vector<ui::AttributeDoc>(rows.begin(), rows.end())});
@@ -62,7 +62,6 @@ class ReferenceSink : public ui::AttributeSink {
   void Put(std::u16string_view n, std::string v) { values[std::u16string(n)] = std::move(v); }
 };
 
-std::string U8(std::u16string_view s) { return ui::Utf16ToUtf8(std::u16string(s)); }
 
 // Text for a table cell: a "|" would end the cell.
 std::string Cell(const std::string& s) {
@@ -74,18 +73,18 @@ std::string Cell(const std::string& s) {
   return out;
 }
 
-std::string Cell(std::u16string_view s) { return Cell(U8(s)); }
+std::string Cell(std::u16string_view s) { return Cell(base::UTF16ToUTF8(s)); }
 
 std::string Code(std::u16string_view s) { return s.empty() ? std::string() : "`" + Cell(s) + "`"; }
 
 // GitHub's heading anchor of a kind's name.
 std::string Anchor(const std::u16string& kind) {
   std::string a;
-  for (char c : U8(kind)) a += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (char c : base::UTF16ToUTF8(kind)) a += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return a;
 }
 
-std::string KindLink(const std::u16string& kind) { return "[" + U8(kind) + "](#" + Anchor(kind) + ")"; }
+std::string KindLink(const std::u16string& kind) { return "[" + base::UTF16ToUTF8(kind) + "](#" + Anchor(kind) + ")"; }
 
 }  // namespace
 
@@ -116,7 +115,7 @@ int ReferenceCommand(int argc, char**) {
       users[k.name].push_back(name);
       for (const ui::AttributeDoc& row : k.rows) {
         auto v = sink.values.find(std::u16string(row.name));
-        if (v != sink.values.end() && v->second != U8(row.default_value))
+        if (v != sink.values.end() && v->second != base::UTF16ToUTF8(row.default_value))
           e.own_defaults.push_back("`" + Cell(row.name) + "=\"" + Cell(v->second) + "\"`");
       }
     }
@@ -143,7 +142,7 @@ int ReferenceCommand(int argc, char**) {
   out += "## Elements\n\n";
   out += "| element | attribute tables | defaults of its own |\n|---|---|---|\n";
   for (const Element& e : elements) {
-    out += "| `" + U8(e.name) + "` | ";
+    out += "| `" + base::UTF16ToUTF8(e.name) + "` | ";
     for (size_t i = 0; i < e.kinds.size(); ++i) out += (i ? ", " : "") + KindLink(e.kinds[i]);
     out += " | ";
     for (size_t i = 0; i < e.own_defaults.size(); ++i) out += (i ? ", " : "") + e.own_defaults[i];
@@ -151,10 +150,10 @@ int ReferenceCommand(int argc, char**) {
   }
   out += "\n## Attribute tables\n";
   for (const KindTable& k : kinds) {
-    out += "\n### " + U8(k.name) + "\n\n";
+    out += "\n### " + base::UTF16ToUTF8(k.name) + "\n\n";
     out += "Read by: ";
     const std::vector<std::u16string>& by = users[k.name];
-    for (size_t i = 0; i < by.size(); ++i) out += (i ? ", " : "") + std::string("`") + U8(by[i]) + "`";
+    for (size_t i = 0; i < by.size(); ++i) out += (i ? ", " : "") + std::string("`") + base::UTF16ToUTF8(by[i]) + "`";
     out += ".\n\n| attribute | value | default | meaning |\n|---|---|---|---|\n";
     for (const ui::AttributeDoc& row : k.rows)
       out += "| `" + Cell(row.name) + "` | " + Cell(row.syntax) + " | " + Code(row.default_value) + " | " + Cell(row.doc) +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "text_util.h"
 #include "ui/attribute_table.h"
 #include "ui/window_builder.h"
 #include "ui_test_util.h"
@@ -36,7 +37,7 @@ TableSink Write(const Control& c) {
   return sink;
 }
 
-std::string U8(std::u16string_view s) { return base::UTF16ToUTF8(std::u16string(s)); }
+using test_util::U8;
 
 class AttributeTable : public ::testing::Test {
  protected:
