@@ -33,4 +33,21 @@ class AttributeSink {
   virtual void Kind(std::u16string_view /*kind*/, std::span<const AttributeDoc> /*rows*/) {}
 };
 
+// A sink that takes every value as the text a document would hold (UTF-8):
+// numbers in decimal, lengths as "stretch"/"auto", pairs and rectangles joined
+// by commas, booleans as "true"/"false", images as their attribute string.
+class AttributeTextSink : public AttributeSink {
+ public:
+  virtual void Put(std::u16string_view name, std::string text) = 0;
+
+  void Int(std::u16string_view name, int value) override;
+  void Length(std::u16string_view name, int value) override;
+  void Double(std::u16string_view name, double value) override;
+  void Bool(std::u16string_view name, bool value) override;
+  void Text(std::u16string_view name, const std::u16string& value) override;
+  void Pair(std::u16string_view name, int a, int b) override;
+  void Rect(std::u16string_view name, const UiRect& value) override;
+  void Image(std::u16string_view name, const ui::Image& value) override;
+};
+
 }  // namespace ui

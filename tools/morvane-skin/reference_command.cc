@@ -31,25 +31,9 @@ struct KindTable {
 
 // Records the kinds' tables in the order the control writes them, and every
 // value as attribute text.
-class ReferenceSink : public ui::AttributeSink {
+class ReferenceSink : public ui::AttributeTextSink {
  public:
-  void Int(std::u16string_view n, int v) override { Put(n, std::to_string(v)); }
-  void Length(std::u16string_view n, int v) override {
-    Put(n, v == ui::kLengthStretch ? "stretch" : v == ui::kLengthAuto ? "auto" : std::to_string(v));
-  }
-  void Double(std::u16string_view n, double v) override {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%g", v);
-    Put(n, buf);
-  }
-  void Bool(std::u16string_view n, bool v) override { Put(n, v ? "true" : "false"); }
-  void Text(std::u16string_view n, const std::u16string& v) override { Put(n, base::UTF16ToUTF8(v)); }
-  void Pair(std::u16string_view n, int a, int b) override { Put(n, std::to_string(a) + "," + std::to_string(b)); }
-  void Rect(std::u16string_view n, const ui::UiRect& r) override {
-    Put(n, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-               std::to_string(r.bottom));
-  }
-  void Image(std::u16string_view n, const ui::Image& v) override { Put(n, base::UTF16ToUTF8(v.GetAttribute().image_string)); }
+  void Put(std::u16string_view n, std::string v) override { values[std::u16string(n)] = std::move(v); }
   bool WantsKinds() const override { return true; }
   void Kind(std::u16string_view kind, std::span<const ui::AttributeDoc> rows) override {
     kinds.push_back({std::u16string(kind), std::vector<ui::AttributeDoc>(rows.begin(), rows.end())});
@@ -57,9 +41,6 @@ class ReferenceSink : public ui::AttributeSink {
 
   std::vector<KindTable> kinds;
   std::map<std::u16string, std::string> values;
-
- private:
-  void Put(std::u16string_view n, std::string v) { values[std::u16string(n)] = std::move(v); }
 };
 
 

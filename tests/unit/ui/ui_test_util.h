@@ -23,34 +23,12 @@
 
 namespace ui::test {
 
-// Every attribute a control writes, as text: numbers in decimal, lengths as
-// "stretch"/"auto", pairs and rectangles joined by commas, images as their string.
-class TextSink : public AttributeSink {
+// Every attribute a control writes, as text, by its UTF-8 name.
+class TextSink : public AttributeTextSink {
  public:
-  void Int(std::u16string_view n, int v) override { Put(n, std::to_string(v)); }
-  void Length(std::u16string_view n, int v) override {
-    Put(n, v == kLengthStretch ? "stretch" : v == kLengthAuto ? "auto" : std::to_string(v));
-  }
-  void Double(std::u16string_view n, double v) override {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%g", v);
-    Put(n, buf);
-  }
-  void Bool(std::u16string_view n, bool v) override { Put(n, v ? "true" : "false"); }
-  void Text(std::u16string_view n, const std::u16string& v) override { Put(n, base::UTF16ToUTF8(v)); }
-  void Pair(std::u16string_view n, int a, int b) override { Put(n, std::to_string(a) + "," + std::to_string(b)); }
-  void Rect(std::u16string_view n, const UiRect& r) override {
-    Put(n, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-               std::to_string(r.bottom));
-  }
-  void Image(std::u16string_view n, const ui::Image& v) override {
-    Put(n, base::UTF16ToUTF8(v.GetAttribute().image_string));
-  }
+  void Put(std::u16string_view n, std::string v) override { values[base::UTF16ToUTF8(n)] = std::move(v); }
 
   std::map<std::string, std::string> values;
-
- private:
-  void Put(std::u16string_view n, std::string v) { values[base::UTF16ToUTF8(n)] = std::move(v); }
 };
 
 inline std::map<std::string, std::string> AttributesOf(const Control& c) {
