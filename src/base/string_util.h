@@ -56,6 +56,11 @@ bool EqualsIgnoreASCIICase(std::u16string_view a, std::u16string_view b);
 // replacement text is not searched again.
 void ReplaceAll(std::u16string* text, std::u16string_view from, std::u16string_view to);
 void ReplaceAll(std::string* text, std::string_view from, std::string_view to);
+// Short spellings of the two conversions, for the GTK, GLib and WebKit
+// boundaries and for tests. A null C string (GLib's "none") is empty.
+inline std::string U8(std::u16string_view utf16) { return UTF16ToUTF8(utf16); }
+inline std::u16string U16(std::string_view utf8) { return UTF8ToUTF16(utf8); }
+inline std::u16string U16(const char* utf8) { return utf8 ? UTF8ToUTF16(utf8) : std::u16string(); }
 // Converts bytes in the named code page ("GBK", "UTF-8", ...) through iconv.
 // An unknown code page or invalid input gives an empty text.
 std::u16string CodePageToUTF16(std::string_view bytes, const char* code_page);

@@ -4,9 +4,12 @@
 
 #include <memory>
 
-#include "engine/string_conversions.h"
+#include "base/string_util.h"
 
 namespace engine::render {
+
+using base::U16;
+using base::U8;
 
 WebKitScriptWorld* FocusWorld() {
   static WebKitScriptWorld* world = webkit_script_world_new();

@@ -21,12 +21,14 @@
 #include "engine/render/allocator_tuning.h"
 #include "engine/render/focus_watcher.h"
 #include "engine/runtime.h"
-#include "engine/string_conversions.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/message_variant.h"
 
 namespace engine::render {
+
+using base::U16;
+using base::U8;
 
 namespace {
 

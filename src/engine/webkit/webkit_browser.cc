@@ -1,7 +1,7 @@
 #include "engine/webkit/webkit_browser.h"
 
+#include "base/string_util.h"
 #include "engine/runtime.h"
-#include "engine/string_conversions.h"
 #include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
@@ -9,6 +9,9 @@
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
+
+using base::U16;
+using base::U8;
 
 namespace {
 

@@ -2,10 +2,13 @@
 
 #include <string>
 
-#include "engine/string_conversions.h"
+#include "base/string_util.h"
 #include "engine/webkit/webkit_browser.h"
 
 namespace engine::webkit {
+
+using base::U16;
+using base::U8;
 
 namespace {
 

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/string_conversions.h"
+#include "base/string_util.h"
 
 namespace engine::webkit {
+
+using base::U16;
+using base::U8;
 
 namespace {
 

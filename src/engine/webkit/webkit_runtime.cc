@@ -8,11 +8,13 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "engine/page_language.h"
-#include "engine/string_conversions.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
+
+using base::U16;
+using base::U8;
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "browser/runtime/browser_handler.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/runtime.h"
-#include "engine/string_conversions.h"
 #include "integration/engine_test_env.h"
 
 namespace {
@@ -25,8 +24,7 @@ namespace {
 using comp::BrowserHandler;
 using engine::RefPtr;
 using engine::String;
-using engine::U8;
-
+using base::U8;
 
 const std::map<std::string, std::string>& Pages() {
   static const std::map<std::string, std::string> pages = {

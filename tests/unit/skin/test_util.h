@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "text_util.h"
+#include "base/string_util.h"
 
 namespace skin_test {
 
-using test_util::U8;
-using test_util::U16;
+using base::U8;
+using base::U16;
 
 // A fresh directory under the system's temporary folder, removed afterwards.
 class ScratchDir {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "text_util.h"
+#include "base/string_util.h"
 #include "ui/attribute_table.h"
 #include "ui/window_builder.h"
 #include "ui_test_util.h"
@@ -37,7 +37,7 @@ TableSink Write(const Control& c) {
   return sink;
 }
 
-using test_util::U8;
+using base::U8;
 
 class AttributeTable : public ::testing::Test {
  protected:

@@ -14,7 +14,6 @@
 #include "base/string_util.h"
 #include "skin/global_manager.h"
 #include "skin/image.h"
-#include "text_util.h"
 #include "ui/attribute_sink.h"
 #include "ui/control.h"
 #include "ui/text_measurer.h"
@@ -40,7 +39,7 @@ inline std::map<std::string, std::string> AttributesOf(const Control& c) {
 // Empties the skin system's global tables between tests.
 inline void ResetSkin() { GlobalManager::Startup(u"/nonexistent-morvane-test/", u"theme", u"lang"); }
 
-using test_util::U16;
+using base::U16;
 
 // A control of the element name with the attributes applied in order.
 inline std::unique_ptr<Control> Make(const std::string& kind,
