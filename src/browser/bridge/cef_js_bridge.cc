@@ -37,16 +37,6 @@ RefPtr<V8Value> JsonFunction(const RefPtr<engine::V8Context>& context, const Str
   return function && function->IsFunction() ? function : nullptr;
 }
 
-// The deliver function of the answer being delivered now on this thread (the
-// render thread), null between deliveries. A page usually makes its next call
-// from the callback; that call brings the same script function, which is then
-// kept as this value, already held, rather than as a new hold of its own
-// (each hold and release is a locked call into the script engine).
-RefPtr<V8Value>& DeliveringFunction() {
-  thread_local RefPtr<V8Value> delivering;
-  return delivering;
-}
-
 // Leaves the context on every path out of a scope.
 class ContextScope {
  public:
@@ -77,7 +67,6 @@ bool CefJSBridge::CallNativeFunction(const String& name, std::string params, Ref
   if (!context)
     return false;
   auto message = Encode(CallCppFunctionMessage{name, std::move(params), id});
-  const RefPtr<V8Value>& delivering = DeliveringFunction();
   if (deliver && delivering && deliver->IsSame(delivering))
     deliver = delivering;
   page_callbacks[id] = {context, std::move(callback), std::move(deliver)};
@@ -118,9 +107,9 @@ bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, std::string_v
     // trip). Other results go in as text, to be parsed.
     const bool plain = base::IsPlainJsonString(result);
     auto text = V8Value::CreateStringUTF8(plain ? result.substr(1, result.size() - 2) : result);
-    RefPtr<V8Value> outer = std::exchange(DeliveringFunction(), deliver);
+    RefPtr<V8Value> outer = std::exchange(delivering, deliver);
     deliver->ExecuteFunction(nullptr, {callback, V8Value::CreateBool(has_error), text, V8Value::CreateBool(plain)});
-    DeliveringFunction() = std::move(outer);
+    delivering = std::move(outer);
     return true;
   }
   engine::V8ValueList arguments{V8Value::CreateBool(has_error)};

@@ -112,6 +112,12 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
     RefPtr<engine::V8Value> deliver;  // may be null
   };
   std::map<int32_t, PageCallback> page_callbacks;
+  // The deliver function of the answer being delivered now, null between
+  // deliveries. A page usually makes its next call from the callback; that
+  // call brings the same script function, which is then kept as this value,
+  // already held, rather than as a new hold of its own (each hold and release
+  // is a locked call into the script engine).
+  RefPtr<engine::V8Value> delivering;
   std::map<int32_t, NativeCallback> native_callbacks;
   std::map<std::pair<String, int64_t>, RefPtr<engine::V8Value>> page_functions;
   std::map<std::pair<String, int64_t>, NativeFunction> native_functions;
