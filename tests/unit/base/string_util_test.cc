@@ -168,6 +168,9 @@ TEST(StringUtil, UTF16ToUTF8ReplacesUnpairedSurrogates) {
       {std::u16string(1, char16_t(0xDE00)) + u"a", "\xEF\xBF\xBD" "a"},
       {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)}, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+      {u"\u63D0\U0001F600", "\xE6\x8F\x90\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD" "a"},
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(base::UTF16ToUTF8(c.input), c.expected);

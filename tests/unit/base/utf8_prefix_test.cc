@@ -34,12 +34,6 @@ TEST(Utf8Prefix, DecodesAndCutsWithoutSplittingPairs) {
   EXPECT_EQ(appended, u"xyz");
 }
 
-TEST(Utf8Prefix, EncodesLoneSurrogatesAsReplacement) {
-  EXPECT_EQ(base::UTF16ToUTF8(u"\u63D0\U0001F600"), "\xE6\x8F\x90\xF0\x9F\x98\x80");
-  EXPECT_EQ(base::UTF16ToUTF8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
-  EXPECT_EQ(base::UTF16ToUTF8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
-}
-
 // The decoder widens ASCII in blocks of 4, 8 and 16 bytes, short texts with
 // overlapping writes: a non-ASCII or invalid sequence at any offset of a
 // block, or straddling two blocks, must decode as the one-character decoder
