@@ -11,8 +11,10 @@ cmake --build build -j"$JOBS"
 
 status=0
 (cd build && ctest -L unit --output-on-failure -j"$JOBS") || status=1
-# Window and engine tests need an X server; each test gets its own display.
-(cd build && xvfb-run -a -s "-screen 0 1920x1080x24" ctest -L integration --output-on-failure --timeout 300) || status=1
+# Window and engine tests need an X server. -noreset keeps it from resetting
+# each time its last client leaves: a client that connects during a reset
+# (the next test's) is refused with "cannot open the display".
+(cd build && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest -L integration --output-on-failure --timeout 300) || status=1
 
 if [ "${SKIP_SANITIZE:-0}" != "1" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
