@@ -50,8 +50,26 @@ TEST(LoginNavigationRules, FirstMatchingRuleDecides) {
       // Plain substring semantics: "/kefu/" must follow the portal host directly.
       {u"http://portal.test:8080/x/kefu/", LoginNavigation::kAllow},
       {u"http://other.test/kefu/", LoginNavigation::kAllow},
-      // A URL that merely mentions a game host "/wd/" page elsewhere is allowed.
-      {u"http://game.test:8081/home?next=game.test:8081/wd/", LoginNavigation::kAllow},
+      // A page elsewhere that mentions a game host "/wd/" page is allowed...
+      {u"http://portal.test:8080/go?next=game.test:8081/wd/", LoginNavigation::kAllow},
+      // ...but on the game host only the path counts, not the query or fragment.
+      {u"http://game.test:8081/home?next=game.test:8081/wd/", LoginNavigation::kRefuse},
+      {u"http://game.test:8081/admin#game.test:8081/wd/", LoginNavigation::kRefuse},
+      // Other spellings of refused pages.
+      {u"http://portal.test:8080/%6befu/", LoginNavigation::kRefuse},
+      {u"http://portal.test:8080/%6Befu/x", LoginNavigation::kRefuse},
+      {u"http://portal.test:8080/mg/s/%6eew_server/", LoginNavigation::kRefuse},
+      {u"http://portal.test:8080/a/../kefu/", LoginNavigation::kRefuse},
+      {u"http://portal.test:8080/a/%2e%2e/kefu/", LoginNavigation::kRefuse},
+      {u"http://PORTAL.test:8080/kefu/", LoginNavigation::kRefuse},
+      {u"http://PAY.TEST:8082/", LoginNavigation::kRefuse},
+      {u"http://user@game.test:8081/home", LoginNavigation::kRefuse},
+      {u"http://game.test:8081\\home", LoginNavigation::kRefuse},
+      {u"http://game.test:8081/w%64/news", LoginNavigation::kRefuse},  // as written, not a "/wd/" page
+      {u"http://game.test:8081/wd/../admin", LoginNavigation::kRefuse},
+      {u"http://game.test:8081/%2e%2e/x/wd/", LoginNavigation::kRefuse},
+      // An escaped "m" is still "m=game" to the server.
+      {u"http://portal.test:8080/x?%6d=game", LoginNavigation::kOpenGame},
   };
   for (const Case& c : cases)
     EXPECT_EQ(app::ScreenLoginNavigation(c.url, kHosts), c.expected) << base::UTF16ToUTF8(c.url);
@@ -62,6 +80,73 @@ TEST(LoginNavigationRules, EmptyHostsMatchNothing) {
   EXPECT_EQ(app::ScreenLoginNavigation(u"http://anything/kefu/", empty), LoginNavigation::kAllow);
   EXPECT_EQ(app::ScreenLoginNavigation(u"http://anything/", empty), LoginNavigation::kAllow);
   EXPECT_EQ(app::ScreenLoginNavigation(u"http://anything/?m=game", empty), LoginNavigation::kOpenGame);
+  EXPECT_EQ(app::ScreenLoginNavigation(u"http://anything/", empty, false), LoginNavigation::kAllow);
+}
+
+TEST(LoginNavigationRules, OnlyTheMainFrameOverTheWebOpensTheGame) {
+  struct Case {
+    const char16_t* url;
+    bool main_frame;
+    LoginNavigation expected;
+  } cases[] = {
+      {u"http://game.test:8081/wd/play?m=game|A|B", true, LoginNavigation::kOpenGame},
+      {u"HTTPS://portal.test:8080/help/#m=game", true, LoginNavigation::kOpenGame},
+      // A frame inside the page: refused, nothing opens.
+      {u"http://game.test:8081/wd/play?m=game|A|B", false, LoginNavigation::kRefuse},
+      {u"http://ads.test/x?ref=m=game|EVIL|TITLE", false, LoginNavigation::kRefuse},
+      // Other schemes never open it.
+      {u"data:text/html,m=game", true, LoginNavigation::kRefuse},
+      {u"blob:http://portal.test:8080/1#m=game", true, LoginNavigation::kRefuse},
+      {u"about:blank#m=game", true, LoginNavigation::kRefuse},
+      {u"javascript:'m=game'", true, LoginNavigation::kRefuse},
+      // Without "m=game" a frame is screened as the page is.
+      {u"http://ads.test/banner", false, LoginNavigation::kAllow},
+      {u"http://pay.test:8082/", false, LoginNavigation::kRefuse},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::ScreenLoginNavigation(c.url, kHosts, c.main_frame), c.expected)
+        << base::UTF16ToUTF8(c.url) << (c.main_frame ? " (main frame)" : " (frame)");
+}
+
+TEST(LoginNavigationRules, HostSettingsAreReadInTheirNormalForm) {
+  // The engine lower-cases hosts and drops default ports before the rules see a URL.
+  const app::NavigationHosts upper{u"Portal.Test:80", u"LOCALHOST:18082", u"GAME.test:080"};
+  EXPECT_EQ(app::ScreenLoginNavigation(u"http://localhost:18082/pay/", upper), LoginNavigation::kRefuse);
+  EXPECT_EQ(app::ScreenLoginNavigation(u"http://portal.test/kefu/", upper), LoginNavigation::kRefuse);
+  EXPECT_EQ(app::ScreenLoginNavigation(u"http://game.test/home", upper), LoginNavigation::kRefuse);
+  EXPECT_EQ(app::ScreenLoginNavigation(u"http://game.test/wd/news", upper), LoginNavigation::kAllow);
+  EXPECT_EQ(app::NormalizeHostSetting(u"LOCALHOST:80"), u"localhost");
+  EXPECT_EQ(app::NormalizeHostSetting(u"[::1]:8080"), u"[::1]:8080");
+}
+
+TEST(RequestUrl, IsWhatTheNetworkSends) {
+  struct Case {
+    const char16_t* url;
+    const char16_t* normal;
+  } cases[] = {
+      {u"HTTP://Example.COM:80/a/b?c#d", u"http://example.com/a/b?c#d"},
+      {u"https://example.com:443/", u"https://example.com/"},
+      {u"https://example.com:80/", u"https://example.com:80/"},
+      {u"http://example.com:0080/", u"http://example.com/"},
+      {u"http://example.com", u"http://example.com/"},
+      {u"http://example.com./x", u"http://example.com/x"},
+      {u"http://u:p@example.com/x", u"http://example.com/x"},
+      {u"http://example.com/%6B%65fu/%2F%3f", u"http://example.com/kefu/%2F%3f"},
+      {u"http://example.com/a/./b/../../c/", u"http://example.com/c/"},
+      {u"http://example.com/a/..", u"http://example.com/"},
+      {u"http://example.com/../../x", u"http://example.com/x"},
+      {u"http://example.com\\a\\b?x\\y", u"http://example.com/a/b?x\\y"},
+      {u"http://exa\tmple.com/k\nefu/", u"http://example.com/kefu/"},
+      {u"http://[::1]:80/", u"http://[::1]/"},
+      {u"http://example.com/?q=%41%25", u"http://example.com/?q=A%25"},
+      {u"http://example.com/%", u"http://example.com/%"},
+      {u"about:blank#m=game", u"about:blank#m=game"},
+      {u"no scheme here", u"no scheme here"},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(base::UTF16ToUTF8(app::NormalizeRequestUrl(c.url)), base::UTF16ToUTF8(c.normal))
+        << base::UTF16ToUTF8(c.url);
 }
 
 TEST(WebUrl, OnlyHttpAndHttps) {
