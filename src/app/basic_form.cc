@@ -76,7 +76,11 @@ ui::LRESULT BasicForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM
 }
 
 void BasicForm::OpenGame(std::unique_ptr<std::u16string> url) {
-  // An earlier game window stays open; the launcher refers to the newest only.
+  // One game window at a time: asked again, the open one comes to the front.
+  if (CefGameForm* open = GetGameForm(); open && !open->HasReturnedToLogin()) {
+    open->ShowWindow(true, true);
+    return;
+  }
   game_form = new CefGameForm(*url);
   game_form_alive = game_form->GetWeakFlag();
   game_form->SetLauncherWindow(GetHWND());
@@ -85,14 +89,18 @@ void BasicForm::OpenGame(std::unique_ptr<std::u16string> url) {
                     ui::WS_VISIBLE | ui::WS_MAXIMIZE | ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME |
                         ui::WS_MINIMIZEBOX | ui::WS_MAXIMIZEBOX,
                     0, comp::CefManager::Instance()->IsOffscreenRendering());
-  if (CefForm* login = GetLoginForm())
+  if (CefForm* login = GetLoginForm()) {
+    login->SetPlaying(true);
     login->ShowWindow(false, true);
+  }
   ShowWindow(false, true);
 }
 
 void BasicForm::ReturnToLogin() {
-  if (CefForm* login = GetLoginForm())
+  if (CefForm* login = GetLoginForm()) {
+    login->SetPlaying(false);
     login->ReloadLoginPage();
+  }
   ShowWindow(true, true);
 }
 

@@ -50,14 +50,17 @@ void CefForm::InitWindow() {
   }
   cef_control->SetLoadEndCallback(ToWeakCallback([this](int status) { OnLoadEnd(status); }));
   cef_control->SetBeforeNavigateCallback(
-      ToWeakCallback([this](engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame>,
-                            engine::RefPtr<engine::Request> request, bool) { return OnBeforeNavigate(browser, request); }));
+      ToWeakCallback([this](engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame> frame,
+                            engine::RefPtr<engine::Request> request, bool) { return OnBeforeNavigate(browser, frame, request); }));
   cef_control->SetPopupUrlCallback(ToWeakCallback([this](const std::u16string& url) { return OnPopup(url); }));
+  // Which frame asks for the game is known only once its request is held back.
+  cef_control->SetHeldNavigationText(kOpenGameMarker);
   page_recovery.Attach(cef_control, GetHWND());
   cef_control->LoadURL(GetLoginUrl());
 }
 
-bool CefForm::OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Request> request) {
+bool CefForm::OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame> frame,
+                               engine::RefPtr<engine::Request> request) {
   if (!plugins_allowed && browser) {
     auto value = engine::Value::Create();
     value->SetInt(1);  // allow
@@ -71,7 +74,8 @@ bool CefForm::OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::
     return false;
   const std::u16string url = request->GetURL();
   const ClientSettings& settings = CurrentSettings();
-  switch (ScreenLoginNavigation(url, {settings.portal_host, settings.pay_host, settings.game_host})) {
+  const bool main_frame = !frame || frame->IsMain();
+  switch (ScreenLoginNavigation(url, {settings.portal_host, settings.pay_host, settings.game_host}, main_frame)) {
     case LoginNavigation::kOpenGame:
       PostOpenGame(launcher_window, url);
       return true;
@@ -96,7 +100,9 @@ bool CefForm::OnPopup(const std::u16string& url) {
 void CefForm::OnLoadEnd(int) {
   if (cef_control)
     cef_control->RegisterNativeFunction(u"ShowMessageBox", MakeShowMessageBox(this), false);
-  ShowWindow(true, true);
+  // While the game runs the page stays out of sight, whatever it loads.
+  if (!playing)
+    ShowWindow(true, true);
 }
 
 void CefForm::ReloadLoginPage() {

@@ -28,6 +28,8 @@ class CefForm : public comp::ShadowWndBase {
   void SetLauncherWindow(ui::WindowHandle launcher) { launcher_window = launcher; }
   // Loads the current page again (back from the game).
   void ReloadLoginPage();
+  // True while the game window runs: the page's loads do not show this window.
+  void SetPlaying(bool is_playing) { playing = is_playing; }
 
   // The URL the window loads first: the portal URL with the identifiers.
   std::u16string GetLoginUrl() const;
@@ -36,7 +38,8 @@ class CefForm : public comp::ShadowWndBase {
  private:
   bool OnClicked(const ui::EventArgs& args);
   // Engine UI thread.
-  bool OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Request> request);
+  bool OnBeforeNavigate(engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame> frame,
+                        engine::RefPtr<engine::Request> request);
   bool OnPopup(const std::u16string& url);
   void OnLoadEnd(int http_status_code);
 
@@ -46,6 +49,7 @@ class CefForm : public comp::ShadowWndBase {
   std::u16string filename;
   std::u16string portal_url;
   bool plugins_allowed = false;
+  bool playing = false;
   PageRecovery page_recovery;
 };
 

@@ -27,6 +27,8 @@ class CefGameForm : public comp::ShadowWndBase {
   std::u16string GetSkinFolder() override { return u"cef"; }
   std::u16string GetSkinFile() override { return u"game.xml"; }
 
+  // True once the window has handed the player back to the launcher (it is closing).
+  bool HasReturnedToLogin() const { return returned_to_login; }
   void SetLauncherWindow(ui::WindowHandle launcher) { launcher_window = launcher; }
   const std::u16string& GetGameUrl() const { return game_url; }
   comp::CefControlBase* GetCefControl() const { return cef_control; }

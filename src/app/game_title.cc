@@ -1,5 +1,7 @@
 #include "app/game_title.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "base/string_util.h"
@@ -55,7 +57,11 @@ std::optional<std::u16string> GameTitleFromUrl(const std::u16string& url, const 
   const size_t second = rest.find(u'|');
   const std::u16string_view a = second == std::u16string_view::npos ? rest : rest.substr(0, second);
   const std::u16string_view b = second == std::u16string_view::npos ? rest : rest.substr(second + 1);
-  return DecodePart(a, code_page) + u"-" + DecodePart(b, code_page);
+  std::u16string title = DecodePart(a, code_page) + u"-" + DecodePart(b, code_page);
+  // Line breaks, escapes and other control characters have no place in a title.
+  title.erase(std::remove_if(title.begin(), title.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }),
+              title.end());
+  return title;
 }
 
 }  // namespace app

@@ -216,7 +216,7 @@ LoginNavigation ScreenLoginNavigation(const std::u16string& url, const Navigatio
   // Each rule looks at the URL as written and as the network will send it.
   auto either = [&](auto&& test) { return test(std::u16string_view(url)) || test(std::u16string_view(normal)); };
 
-  if (either([](std::u16string_view text) { return Contains(text, u"m=game"); })) {
+  if (either([](std::u16string_view text) { return Contains(text, kOpenGameMarker); })) {
     // Only the login page itself, over the web, opens the game; a frame of
     // another site or another scheme asking for it is refused.
     const bool web = parts.scheme == u"http" || parts.scheme == u"https";

@@ -15,6 +15,9 @@ std::u16string MakePortalUrl(const std::u16string& portal_host);
 std::u16string MakeLoginUrl(const std::u16string& portal_url, const std::u16string& uid,
                             const std::u16string& filename);
 
+// The text of a URL that asks for the game.
+inline constexpr char16_t kOpenGameMarker[] = u"m=game";
+
 struct NavigationHosts {
   std::u16string portal;
   std::u16string pay;

@@ -149,6 +149,12 @@ class BrowserHost {
   virtual void CloseBrowser(bool force_close) = 0;
   virtual void SetAudioMuted(bool mute) = 0;
   virtual bool IsAudioMuted() = 0;
+  // Navigations to URLs that contain text (escapes of letters and digits
+  // decoded) are screened where the frame is known: the request is never sent,
+  // and the request handler's OnBeforeBrowse is called afterwards with the
+  // frame that asked (its answer no longer matters). Other schemes than http
+  // and https with the text are cancelled. Empty: none (the default).
+  virtual void SetHeldNavigationText(const String& text) { (void)text; }
   virtual void SetFocus(bool focus) = 0;
   virtual void WasHidden(bool hidden) = 0;
   // The view's size may have changed: windowless browsers ask the render

@@ -1,10 +1,15 @@
 #include "browser/controls/cef_control_base.h"
 
+#include <glib.h>
+
 #include "base/string_util.h"
 #include "base/thread_manager.h"
 #include "ui/window.h"
 
 namespace comp {
+namespace {
+constexpr int64_t kPopupIntervalUs = 1000 * 1000;
+}  // namespace
 
 CefControlBase::~CefControlBase() = default;
 
@@ -56,6 +61,12 @@ void CefControlBase::Refresh() {
 void CefControlBase::SetAudioMuted(bool mute) {
   if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
     host->SetAudioMuted(mute);
+}
+
+void CefControlBase::SetHeldNavigationText(const String& text) {
+  held_text = text;
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->SetHeldNavigationText(text);
 }
 
 engine::WindowHandle CefControlBase::GetBrowserWindow() {
@@ -160,14 +171,28 @@ void CefControlBase::OnLoadError(RefPtr<engine::Browser>, RefPtr<engine::Frame>,
 }
 
 bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame>, const String& target_url,
-                                   const String&, engine::WindowOpenDisposition, bool, const engine::PopupFeatures&,
-                                   engine::WindowInfo&, RefPtr<engine::Client>&, engine::BrowserSettings&, bool*) {
+                                   const String&, engine::WindowOpenDisposition, bool user_gesture,
+                                   const engine::PopupFeatures&, engine::WindowInfo&, RefPtr<engine::Client>&,
+                                   engine::BrowserSettings&, bool*) {
   if (!cb_popup_url || target_url.empty())
     return false;
+  // A page opens windows only for the player: after a click or a key in the
+  // page, and at most one a second, so no page can start programs on its own
+  // or by the dozen.
+  if (!user_gesture)
+    return false;
+  const int64_t now = g_get_monotonic_time();
+  if (last_popup_us != 0 && now - last_popup_us < kPopupIntervalUs)
+    return false;
+  last_popup_us = now;
   return cb_popup_url(target_url);
 }
 
 void CefControlBase::OnAfterCreated(RefPtr<engine::Browser> browser) {
+  if (!held_text.empty() && browser) {
+    if (auto host = browser->GetHost())
+      host->SetHeldNavigationText(held_text);
+  }
   if (cb_after_created)
     cb_after_created(browser);
 }

@@ -82,6 +82,10 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void Refresh();
   // Nothing, and nothing remembered, without a browser.
   void SetAudioMuted(bool mute);
+  // Navigations to URLs holding text reach the before-navigate callback with
+  // the frame that asked, after their request was held back (see
+  // engine::BrowserHost::SetHeldNavigationText). Kept for the browser to come.
+  void SetHeldNavigationText(const String& text);
   // The browser's own window (its view), null without a browser.
   engine::WindowHandle GetBrowserWindow();
   // url cut before its first '#'.
@@ -211,6 +215,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   OnUrlChangeEvent cb_url_change;
   OnMainUrlChangeEvent cb_main_url_change;
   OnPopupUrlEvent cb_popup_url;
+  String held_text;
+  // When the page last opened a window (monotonic microseconds), for the limit.
+  int64_t last_popup_us = 0;
   OnLoadingStateChangeEvent cb_loadstate_change;
   OnLoadStartEvent cb_load_start;
   OnLoadEndEvent cb_load_end;

@@ -20,6 +20,7 @@
 #include "engine/null_browser.h"
 #include "engine/render/allocator_tuning.h"
 #include "engine/render/focus_watcher.h"
+#include "engine/render/held_requests.h"
 #include "engine/runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
@@ -312,6 +313,15 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
     webkit_user_message_send_reply(user_message, webkit_user_message_new(webkit::kEchoMessage, parameters));
     return TRUE;
   }
+  if (webkit::IsMessage(name, webkit::kHoldNavigationsMessage)) {
+    GVariant* parameters = webkit_user_message_get_parameters(user_message);
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+      const char* text = nullptr;
+      g_variant_get(parameters, "(&s)", &text);
+      SetHeldText(webkit_web_page_get_id(page), text ? text : "");
+    }
+    return TRUE;
+  }
   if (!browser || !handler || !name)
     return FALSE;
   auto message = ProcessMessage::Create(U16(name));
@@ -339,6 +349,7 @@ void OnPageGone(gpointer data, GObject*) {
   if (!browser)
     return;
   browser->PageGone();
+  ForgetHeldText(page_id);
   RenderProcessHandler* handler = Handler();
   for (auto& [id, context] : browser->contexts) {
     if (handler)
@@ -358,6 +369,7 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_object_weak_ref(G_OBJECT(page), OnPageGone, reinterpret_cast<gpointer>(static_cast<uintptr_t>(browser->page_id())));
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
   g_signal_connect(page, "document-loaded", G_CALLBACK(OnDocumentLoaded), nullptr);
+  WatchRequests(page);
   if (RenderProcessHandler* handler = Handler())
     handler->OnBrowserCreated(browser);
 }
@@ -369,7 +381,8 @@ RenderRuntime* TheRuntime() {
   return runtime;
 }
 
-void InitializeExtension(WebKitWebExtension* extension) {
+void InitializeExtension(WebKitWebExtension* extension, GVariant* init_data) {
+  ReadHeldTexts(init_data);
   KeepBridgeMessagesInHeap();
   SetRuntime(TheRuntime());
   InstallScriptEngine(FindContext);
@@ -393,6 +406,6 @@ Runtime* CreateDefaultRuntime() { return render::TheRuntime(); }
 }  // namespace engine
 
 extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, GVariant*) {
-  engine::render::InitializeExtension(extension);
+    WebKitWebExtension* extension, GVariant* init_data) {
+  engine::render::InitializeExtension(extension, init_data);
 }

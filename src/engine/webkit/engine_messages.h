@@ -6,16 +6,25 @@
 //                        each document load (WebKit has no view-side frame ids)
 //   "engine.echo"        view -> page: answered at once with its own
 //                        parameters (for measuring the channel)
+//   "engine.hold-navigations"  view -> page: "(s)", the text whose requests
+//                        the page holds back ("" holds none)
+//   "engine.held-navigation"   page -> view: "(sbb)", a request held back: its
+//                        URL, whether it was the main frame's document, and
+//                        whether it followed a redirect
 
 #include <glib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace engine::webkit {
 
 inline constexpr char kMainFrameMessage[] = "engine.main-frame";
 inline constexpr char kEchoMessage[] = "engine.echo";
+inline constexpr char kHoldNavigationsMessage[] = "engine.hold-navigations";
+inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
 
 inline bool IsMessage(const char* name, const char* message) { return name && std::strcmp(name, message) == 0; }
 
@@ -29,6 +38,65 @@ inline bool DecodeMainFrame(GVariant* parameters, int64_t* frame_id) {
   gint64 id = 0;
   g_variant_get(parameters, "(x)", &id);
   *frame_id = id;
+  return true;
+}
+
+// Navigations whose URL holds the browser's held text are not screened by the
+// view, which cannot tell a page's frames apart; the page's process holds back
+// their requests and reports each with its frame. Escaped letters, digits and
+// "-._~" count as themselves, as they do for the server.
+inline bool HoldsText(std::string_view url, std::string_view text) {
+  if (text.empty())
+    return false;
+  if (url.find(text) != std::string_view::npos)
+    return true;
+  if (url.find('%') == std::string_view::npos)
+    return false;
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  decoded.reserve(url.size());
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && hex(url[i + 1]) >= 0 && hex(url[i + 2]) >= 0) {
+      const char c = static_cast<char>(hex(url[i + 1]) * 16 + hex(url[i + 2]));
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+          c == '_' || c == '~') {
+        decoded.push_back(c);
+        i += 2;
+        continue;
+      }
+    }
+    decoded.push_back(url[i]);
+  }
+  return decoded.find(text) != std::string::npos;
+}
+
+struct HeldNavigation {
+  std::string url;
+  bool main_frame = false;
+  bool redirect = false;
+};
+
+inline GVariant* EncodeHeldNavigation(const HeldNavigation& held) {
+  return g_variant_new("(sbb)", held.url.c_str(), held.main_frame, held.redirect);
+}
+
+inline bool DecodeHeldNavigation(GVariant* parameters, HeldNavigation* held) {
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbb)")))
+    return false;
+  const char* url = nullptr;
+  gboolean main_frame = FALSE, redirect = FALSE;
+  g_variant_get(parameters, "(&sbb)", &url, &main_frame, &redirect);
+  held->url = url ? url : "";
+  held->main_frame = main_frame;
+  held->redirect = redirect;
   return true;
 }
 

@@ -248,6 +248,15 @@ void WebKitBrowser::SetAudioMuted(bool mute) {
     webkit_web_view_set_is_muted(view_.get(), mute);
 }
 
+void WebKitBrowser::SetHeldNavigationText(const String& text) {
+  held_text_ = U8(text);
+  // A page process started later gets the text with its start-up data.
+  if (view_ && !closed_)
+    webkit_web_view_send_message_to_page(
+        view_.get(), webkit_user_message_new(kHoldNavigationsMessage, g_variant_new("(s)", held_text_.c_str())),
+        nullptr, nullptr, nullptr);
+}
+
 bool WebKitBrowser::IsAudioMuted() { return view_ && webkit_web_view_get_is_muted(view_.get()); }
 
 void WebKitBrowser::SetFocus(bool focus) {
@@ -383,6 +392,14 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   if (!handler || !request)
     return FALSE;
+  if (const char* uri = webkit_uri_request_get_uri(request); uri && HoldsText(uri, self->held_text_)) {
+    // Over the web, the page's process holds the request back and says which
+    // frame asked; with any other scheme there is nothing to hold: refused.
+    if (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   // A named target is a sub-frame; everything else is taken as the main frame.
   RefPtr<Frame> frame = self->main_frame_;
   if (const char* name = webkit_navigation_action_get_frame_name(action); name && *name)
@@ -550,6 +567,20 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
     int64_t id = 0;
     if (DecodeMainFrame(parameters, &id))
       self->main_frame_->set_identifier(id);
+    return TRUE;
+  }
+  if (IsMessage(name, kHeldNavigationMessage)) {
+    // Already cancelled in the page; the handler learns which frame asked.
+    HeldNavigation held;
+    RequestHandler* handler = self->client_->GetRequestHandler();
+    if (handler && !self->closed_ && DecodeHeldNavigation(parameters, &held) &&
+        HoldsText(held.url, self->held_text_)) {
+      RefPtr<Frame> frame = held.main_frame
+                                ? RefPtr<Frame>(self->main_frame_)
+                                : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());
+      handler->OnBeforeBrowse(self->shared_from_this(), frame, Request::Create(U16(held.url), u"GET"), false,
+                              held.redirect);
+    }
     return TRUE;
   }
   auto message = ProcessMessage::Create(U16(name));

@@ -98,6 +98,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   bool IsWindowRenderingDisabled() override { return windowless_; }
   void CloseBrowser(bool force_close) override;
   void SetAudioMuted(bool mute) override;
+  void SetHeldNavigationText(const String& text) override;
+  // The held text in UTF-8, for the page's process.
+  const std::string& held_text() const { return held_text_; }
   bool IsAudioMuted() override;
   void SetFocus(bool focus) override;
   void WasHidden(bool hidden) override;
@@ -168,6 +171,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   std::vector<RefPtr<UIFrame>> named_frames_;
   bool closed_ = false;
   bool load_failed_ = false;
+  std::string held_text_;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
   WindowInfo devtools_info_;

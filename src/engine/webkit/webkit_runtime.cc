@@ -260,8 +260,15 @@ void WebKitRuntime::WriteLog(const char* level, const char* domain, const char* 
 void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
   auto* self = static_cast<WebKitRuntime*>(data);
   webkit_web_context_set_web_extensions_directory(context, self->extension_dir_.c_str());
+  // Each new page process learns the held texts of the browsers that exist.
+  GVariantBuilder held;
+  g_variant_builder_init(&held, G_VARIANT_TYPE("a(ts)"));
+  for (const auto& browser : self->browsers_.All()) {
+    if (browser && !browser->held_text().empty())
+      g_variant_builder_add(&held, "(ts)", static_cast<guint64>(browser->page_id()), browser->held_text().c_str());
+  }
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(b)", self->options_.plugins_allowed ? TRUE : FALSE));
+      context, g_variant_new("(ba(ts))", self->options_.plugins_allowed ? TRUE : FALSE, &held));
 }
 
 void WebKitRuntime::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {

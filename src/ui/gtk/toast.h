@@ -2,7 +2,9 @@
 // comp::Toast: a short text shown over a parent window for a number of
 // milliseconds, built from toast/toast.xml (the "content" rich edit shows the
 // text, the "close_btn" button closes it early). It is centred on its parent,
-// shown without taking the focus, and deletes itself once closed.
+// shown without taking the focus, and deletes itself once closed. A parent has
+// at most one toast: a new text replaces the one shown and starts its time
+// again, so no page can pile windows up. Texts are cut to kMaxToastChars.
 //
 //   comp::Toast::ShowToast(u"保存成功", 3000, form->GetHWND());
 
@@ -11,6 +13,9 @@
 #include "ui/gtk/window_impl_base.h"
 
 namespace comp {
+
+// Characters a toast shows at most; a longer text ends in "…".
+inline constexpr size_t kMaxToastChars = 1000;
 
 class Toast : public ui::WindowImplBase {
  public:
@@ -25,6 +30,13 @@ class Toast : public ui::WindowImplBase {
 
   void SetContent(const std::u16string& content);
   void SetDuration(int duration_ms);
+
+  // content cut to kMaxToastChars characters (a surrogate pair is never split).
+  static std::u16string CutText(const std::u16string& content);
+
+ private:
+  // Timers of an earlier text do not close the toast shown for a later one.
+  unsigned timer_generation_ = 0;
 };
 
 }  // namespace comp

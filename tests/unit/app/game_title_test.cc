@@ -28,11 +28,12 @@ TEST(GameTitle, TitleRuleTable) {
       // "+" stays; plain text passes.
       {u"http://g/?|a+b|c d", "GBK", u"a+b-c d"},
       // A "%" with fewer than two characters at the end consumes what is there.
-      {u"http://g/?|x%4|y%", "GBK", u"x\u0004-y?"},
+      // (The byte 0x04 is a control character, which the title drops.)
+      {u"http://g/?|x%4|y%", "GBK", u"x-y?"},
       // Not hexadecimal: the sequence is consumed and one '?' stands for it.
       {u"http://g/?|a%zzb|%g1", "GBK", u"a?b-?"},
       // One hex digit then a non-digit: "%x" reads the digit.
-      {u"http://g/?|%4z|ok", "GBK", u"\u0004-ok"},
+      {u"http://g/?|%4z|ok", "GBK", u"-ok"},
       // Bytes that are not GBK give an empty text for that part only.
       {u"http://g/?|%FF%FF|ok", "GBK", u"-ok"},
       // Another code page.
@@ -43,6 +44,8 @@ TEST(GameTitle, TitleRuleTable) {
       {u"http://g/?|ab%00cd|x", "GBK", u"ab-x"},
       // Code units above 0xFF keep only their low byte: U+0141 becomes 'A'.
       {u"http://g/?|\u0141|x", "GBK", u"A-x"},
+      // Control characters (line breaks, ESC, DEL) are dropped from the title.
+      {u"http://g/?m=game|EVIL%0A%1B[2J|TI%09TLE%7F", "GBK", u"EVIL[2J-TITLE"},
   };
   for (const Case& c : cases) {
     const auto title = app::GameTitleFromUrl(c.url, c.code_page);
