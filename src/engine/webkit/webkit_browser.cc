@@ -1,5 +1,7 @@
 #include "engine/webkit/webkit_browser.h"
 
+#include <utility>
+
 #include "base/string_util.h"
 #include "engine/runtime.h"
 #include "engine/webkit/flash_runtime.h"
@@ -438,6 +440,13 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "engine-transition"))));
       break;
     case WEBKIT_LOAD_FINISHED: {
+      if (std::exchange(self->restore_after_hold_, false)) {
+        const char* uri = webkit_web_view_get_uri(view);
+        if ((!uri || !*uri || g_str_equal(uri, "about:blank")) && webkit_web_view_can_go_back(view)) {
+          webkit_web_view_go_back(view);
+          break;
+        }
+      }
       if (!self->load_failed_) {
         int status = 0;
         if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
@@ -575,6 +584,8 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
     RequestHandler* handler = self->client_->GetRequestHandler();
     if (handler && !self->closed_ && DecodeHeldNavigation(parameters, &held) &&
         HoldsText(held.url, self->held_text_)) {
+      if (held.main_frame)
+        self->restore_after_hold_ = true;
       RefPtr<Frame> frame = held.main_frame
                                 ? RefPtr<Frame>(self->main_frame_)
                                 : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());

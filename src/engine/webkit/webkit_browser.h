@@ -172,6 +172,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   bool closed_ = false;
   bool load_failed_ = false;
   std::string held_text_;
+  // A main-frame request held back leaves an empty page behind; the next
+  // finished load goes back to the page that asked instead of showing it.
+  bool restore_after_hold_ = false;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
   WindowInfo devtools_info_;
