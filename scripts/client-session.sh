@@ -35,7 +35,7 @@ start_portal() {
   : > "$WORK/portal.log"
   # The portal is the background job itself (its output goes through a process
   # substitution), so its own PID is what stop_portal ends.
-  "$DIST/morvane-demo-portal" --config "$WORK/client/config.ini" --log \
+  "$DIST/morvane-demo-portal" --config "$WORK/client/config.ini" --log ${PORTAL_ARGS:-} \
     > >(while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/./}" "$line"; done >> "$WORK/portal.log") 2>&1 &
   PORTAL_PID=$!
   for _ in $(seq 50); do grep -q "demo portal" "$WORK/portal.log" && return 0; sleep 0.1; done

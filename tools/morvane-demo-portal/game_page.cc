@@ -126,6 +126,26 @@ constexpr char kGameScript[] = R"JS(<script>
 })();
 </script>)JS";
 
+// A player that never tires: the bowl sweeps to and fro, a finished game
+// starts again, and the page asks for a toast every 3 s.
+constexpr char kAutoplayScript[] = R"JS(<script>
+(function () {
+  var canvas = document.getElementById('world'), t = 0;
+  function mouse(type, x) {
+    var r = canvas.getBoundingClientRect();
+    canvas.dispatchEvent(new MouseEvent(type, {clientX: r.left + x, clientY: r.top + r.height / 2, bubbles: true}));
+  }
+  setInterval(function () {
+    t += 0.05;
+    var w = canvas.clientWidth;
+    mouse('mousemove', w / 2 + Math.sin(t) * w * 0.45);
+    mouse('mousedown', w / 2);
+  }, 50);
+  var n = 0;
+  setInterval(function () { showMessage('自动试玩：第 ' + (++n) + ' 条提示'); }, 3000);
+})();
+</script>)JS";
+
 }  // namespace
 
 void AddGamePages(DemoPortal* portal) {
@@ -139,7 +159,8 @@ void AddGamePages(DemoPortal* portal) {
         "<a class='btn' id='kefu' href='" + HtmlEscape(portal->SiteUrl(Site::kPortal, "/kefu/")) + "'>客服</a>"
         "<a class='btn' id='forum' target='_blank' href='" + HtmlEscape(portal->SiteUrl(Site::kGame, "/wd/forum")) +
         "'>论坛</a><span id='status'></span></div>"
-        "<canvas id='world'></canvas>" + FlashBannerHtml(*portal) + kGameScript;
+        "<canvas id='world'></canvas>" + FlashBannerHtml(*portal) + kGameScript +
+        (portal->autoplay() ? kAutoplayScript : "");
     out->body = Page("Morvane · " + server + " 区", kGameStyle, body);
   });
 }

@@ -4,6 +4,7 @@
 //   morvane-demo-portal [--config PATH] [--log]
 //     --config  the client's settings (default: config.ini beside the executable)
 //     --log     print one line per request
+//     --autoplay  the game page plays by itself (for long runs)
 
 #include <glib-unix.h>
 
@@ -32,13 +33,16 @@ gboolean OnSignal(gpointer loop) {
 int main(int argc, char** argv) {
   std::u16string config = base::GetExecutableDirectory() + u"config.ini";
   bool log = false;
+  bool autoplay = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       config = base::UTF8ToUTF16(argv[++i]);
     } else if (std::strcmp(argv[i], "--log") == 0) {
       log = true;
+    } else if (std::strcmp(argv[i], "--autoplay") == 0) {
+      autoplay = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--config PATH] [--log]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--config PATH] [--log] [--autoplay]\n", argv[0]);
       return 2;
     }
   }
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
 
   demo::DemoPortal portal(hosts, code_page);
   portal.set_log_requests(log);
+  portal.set_autoplay(autoplay);
   std::string error;
   if (!portal.Start(&error)) {
     std::fprintf(stderr, "morvane-demo-portal: %s\n", error.c_str());

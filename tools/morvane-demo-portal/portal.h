@@ -90,6 +90,9 @@ class DemoPortal {
   void SetRequestObserver(std::function<void(const Request&)> observer) { observer_ = std::move(observer); }
   // Writes one line per request to standard output.
   void set_log_requests(bool log) { log_requests_ = log; }
+  // The game page plays by itself (moves, clicks, a toast every 3 s): for long runs.
+  void set_autoplay(bool autoplay) { autoplay_ = autoplay; }
+  bool autoplay() const { return autoplay_; }
 
   // Serves one request through the routes (also what the servers call).
   Response Serve(const Request& request) const;
@@ -111,6 +114,7 @@ class DemoPortal {
   std::vector<Request> requests_;
   std::function<void(const Request&)> observer_;
   bool log_requests_ = false;
+  bool autoplay_ = false;
 };
 
 // The demo's pages (pages.cc) and game (game_page.cc); the constructor adds both.
