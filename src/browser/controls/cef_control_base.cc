@@ -170,7 +170,7 @@ void CefControlBase::OnLoadError(RefPtr<engine::Browser>, RefPtr<engine::Frame>,
     cb_load_error(error_code, error_text, failed_url);
 }
 
-bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame>, const String& target_url,
+bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame> frame, const String& target_url,
                                    const String&, engine::WindowOpenDisposition, bool user_gesture,
                                    const engine::PopupFeatures&, engine::WindowInfo&, RefPtr<engine::Client>&,
                                    engine::BrowserSettings&, bool*) {
@@ -185,7 +185,8 @@ bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame
   if (last_popup_us != 0 && now - last_popup_us < kPopupIntervalUs)
     return false;
   last_popup_us = now;
-  return cb_popup_url(target_url);
+  // Loaded here only when the page itself asked, never for a frame inside it.
+  return cb_popup_url(target_url) && frame && frame->IsMain();
 }
 
 void CefControlBase::OnAfterCreated(RefPtr<engine::Browser> browser) {

@@ -21,6 +21,7 @@
 #include "engine/render/allocator_tuning.h"
 #include "engine/render/focus_watcher.h"
 #include "engine/render/held_requests.h"
+#include "engine/render/popup_watcher.h"
 #include "engine/runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
@@ -281,6 +282,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   }
   if (world != webkit_script_world_get_default())
     return;
+  if (webkit_frame_is_main_frame(frame))
+    InstallPopupWatcher(page, frame);
   auto render_frame = browser->FrameFor(frame);
   const int64_t id = render_frame->GetIdentifier();
   // The frame's previous document goes with its script context; while that is

@@ -8,6 +8,8 @@
 //                        parameters (for measuring the channel)
 //   "engine.hold-navigations"  view -> page: "(s)", the text whose requests
 //                        the page holds back ("" holds none)
+//   "engine.main-popup"  page -> view: "(s)", a URL the main frame itself is
+//                        about to open in a new window
 //   "engine.held-navigation"   page -> view: "(sbb)", a request held back: its
 //                        URL, whether it was the main frame's document, and
 //                        whether it followed a redirect
@@ -25,6 +27,7 @@ inline constexpr char kMainFrameMessage[] = "engine.main-frame";
 inline constexpr char kEchoMessage[] = "engine.echo";
 inline constexpr char kHoldNavigationsMessage[] = "engine.hold-navigations";
 inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
+inline constexpr char kMainPopupMessage[] = "engine.main-popup";
 
 inline bool IsMessage(const char* name, const char* message) { return name && std::strcmp(name, message) == 0; }
 

@@ -1,5 +1,6 @@
 #include "engine/webkit/webkit_browser.h"
 
+#include <string_view>
 #include <utility>
 
 #include "base/string_util.h"
@@ -259,6 +260,17 @@ void WebKitBrowser::SetHeldNavigationText(const String& text) {
         nullptr, nullptr, nullptr);
 }
 
+bool WebKitBrowser::TakeMainFramePopup(const char* url) {
+  constexpr int64_t kPopupAskUs = 2 * 1000 * 1000;
+  if (!url || main_popup_url_.empty() || g_get_monotonic_time() - main_popup_time_ > kPopupAskUs)
+    return false;
+  auto without_fragment = [](std::string_view text) { return text.substr(0, text.find('#')); };
+  if (without_fragment(url) != without_fragment(main_popup_url_))
+    return false;
+  main_popup_url_.clear();
+  return true;
+}
+
 bool WebKitBrowser::IsAudioMuted() { return view_ && webkit_web_view_get_is_muted(view_.get()); }
 
 void WebKitBrowser::SetFocus(bool focus) {
@@ -353,7 +365,12 @@ void HandlePopup(WebKitBrowser* self, WebKitNavigationAction* action) {
   RefPtr<DictionaryValue> extra;
   bool no_javascript_access = false;
   auto browser = self->shared_from_this();
-  life_span->OnBeforePopup(browser, browser->GetMainFrame(), url, frame_name, DispositionOf(action),
+  // Only a window the main frame asked for is the main frame's; any other
+  // came from a frame inside the page.
+  RefPtr<Frame> frame = self->TakeMainFramePopup(webkit_uri_request_get_uri(request))
+                            ? browser->GetMainFrame()
+                            : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());
+  life_span->OnBeforePopup(browser, frame, url, frame_name, DispositionOf(action),
                            webkit_navigation_action_is_user_gesture(action), features, window_info, client, settings,
                            extra, &no_javascript_access);
 }
@@ -576,6 +593,15 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
     int64_t id = 0;
     if (DecodeMainFrame(parameters, &id))
       self->main_frame_->set_identifier(id);
+    return TRUE;
+  }
+  if (IsMessage(name, kMainPopupMessage)) {
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+      const char* url = nullptr;
+      g_variant_get(parameters, "(&s)", &url);
+      self->main_popup_url_ = url ? url : "";
+      self->main_popup_time_ = g_get_monotonic_time();
+    }
     return TRUE;
   }
   if (IsMessage(name, kHeldNavigationMessage)) {

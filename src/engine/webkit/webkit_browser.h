@@ -101,6 +101,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   void SetHeldNavigationText(const String& text) override;
   // The held text in UTF-8, for the page's process.
   const std::string& held_text() const { return held_text_; }
+  // Whether a new-window request for url follows the main frame's own ask
+  // (consumed by the first request that matches).
+  bool TakeMainFramePopup(const char* url);
   bool IsAudioMuted() override;
   void SetFocus(bool focus) override;
   void WasHidden(bool hidden) override;
@@ -175,6 +178,10 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   // A main-frame request held back leaves an empty page behind; the next
   // finished load goes back to the page that asked instead of showing it.
   bool restore_after_hold_ = false;
+  // The last window the main frame itself asked for, and when (monotonic us):
+  // a new-window request for that URL comes from the main frame.
+  std::string main_popup_url_;
+  int64_t main_popup_time_ = 0;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
   WindowInfo devtools_info_;

@@ -1,5 +1,6 @@
 #include "browser/controls/cef_control_base.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,6 +111,35 @@ TEST_F(CefControlBaseTest, AttachedCallbacksGetTheEventsAndDecide) {
   control.SetLoadEndCallback(nullptr);
   control.OnLoadEnd(browser, browser->main_frame, 200);
   EXPECT_EQ(seen.size(), 4u) << "an empty callback detaches";
+}
+
+TEST_F(CefControlBaseTest, PopupsNeedTheGestureComeOncePerSecondAndLoadHereOnlyForTheMainFrame) {
+  std::vector<std::string> asked;
+  control.SetPopupUrlCallback([&](const std::u16string& url) {
+    asked.emplace_back(url.begin(), url.end());
+    return true;  // the window would load it too
+  });
+  engine::WindowInfo info;
+  RefPtr<engine::Client> client;
+  engine::BrowserSettings settings;
+  auto popup = [&](RefPtr<engine::Frame> frame, const char16_t* url, bool gesture) {
+    return control.OnBeforePopup(browser, frame, url, u"", {}, gesture, {}, info, client, settings, nullptr);
+  };
+  // Without a gesture nobody is asked, however often the page tries.
+  for (int i = 0; i < 50; ++i)
+    EXPECT_FALSE(popup(browser->main_frame, u"http://flood/", false));
+  EXPECT_TRUE(asked.empty());
+  // The first with a gesture is offered; from the main frame it loads here.
+  EXPECT_TRUE(popup(browser->main_frame, u"http://a/", true));
+  // Within the second, the next is dropped even with a gesture.
+  EXPECT_FALSE(popup(browser->main_frame, u"http://b/", true));
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://a/"}));
+  // A frame inside the page (or an unknown one) is offered but never loads here.
+  g_usleep(1100 * 1000);
+  EXPECT_FALSE(popup(browser->sub_frame, u"http://c/", true));
+  g_usleep(1100 * 1000);
+  EXPECT_FALSE(popup(nullptr, u"http://d/", true));
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://a/", "http://c/", "http://d/"}));
 }
 
 TEST_F(CefControlBaseTest, LoadsBeforeTheBrowserWaitForItAndRunInOrder) {
