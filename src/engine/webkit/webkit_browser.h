@@ -167,6 +167,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   RefPtr<UIFrame> main_frame_;
   std::vector<RefPtr<UIFrame>> named_frames_;
   bool closed_ = false;
+  bool close_requested_ = false;  // CloseBrowser asked the page; its "close" may follow
   bool load_failed_ = false;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
