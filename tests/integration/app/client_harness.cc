@@ -99,6 +99,9 @@ bool ClientHarness::Start() {
   hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   portal_ = std::make_unique<demo::DemoPortal>(hosts_);
+  for (Route& route : routes_)
+    portal_->AddRoute(route.site, route.path, std::move(route.handler));
+  routes_.clear();
   std::string error;
   if (!portal_->Start(&error)) {
     ADD_FAILURE() << "portal: " << error;
@@ -131,7 +134,9 @@ bool ClientHarness::Start() {
   g_mkdir_with_parents((dir_ + "/xdg/config").c_str(), 0755);
   WriteFile(dir_ + "/fake-browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_ +
                                            "/opened.txt'\nprintf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" >> '" + dir_ +
-                                           "/browser-bus.txt'\n");
+                                           "/browser-bus.txt'\n"
+                                           "env -0 >> '" + dir_ + "/browser-env.bin'\nprintf '\\0' >> '" + dir_ +
+                                           "/browser-env.bin'\n");
   g_chmod((dir_ + "/fake-browser.sh").c_str(), 0755);
   WriteFile(dir_ + "/xdg/data/applications/fake-browser.desktop",
             "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + dir_ +
@@ -298,6 +303,24 @@ std::vector<std::string> LinesOf(const std::string& path) {
 std::vector<std::string> ClientHarness::OpenedInBrowser() { return LinesOf(dir_ + "/opened.txt"); }
 
 std::vector<std::string> ClientHarness::BrowserSessionBusAddresses() { return LinesOf(dir_ + "/browser-bus.txt"); }
+
+std::vector<std::map<std::string, std::string>> ClientHarness::BrowserEnvironments() {
+  // Each start wrote its "NAME=value" entries, each ending in a NUL, and one more NUL.
+  std::vector<std::map<std::string, std::string>> result;
+  std::ifstream in(dir_ + "/browser-env.bin", std::ios::binary);
+  std::map<std::string, std::string> current;
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.empty()) {
+      result.push_back(std::move(current));
+      current.clear();
+      continue;
+    }
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos)
+      current[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  return result;
+}
 
 int ClientHarness::WaitForExit(int timeout_ms) {
   if (!WaitUntil([this] { return exited_; }, timeout_ms))

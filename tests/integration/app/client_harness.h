@@ -17,6 +17,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ class ClientHarness {
   // Links the SWF runtime's plug-in folder from dist/ beside the client, so
   // its pages play Flash; without it they run without.
   void UseFlashRuntime() { flash_runtime_ = true; }
+  // A page of the test's own on the portal's hosts, added when Start makes the
+  // portal (over the demo's page at the same path).
+  void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
+    routes_.push_back({site, std::move(path), std::move(handler)});
+  }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
 
@@ -81,6 +87,8 @@ class ClientHarness {
   std::vector<std::string> OpenedInBrowser();
   // The session-bus address each start of the desktop's browser got ("" when unset).
   std::vector<std::string> BrowserSessionBusAddresses();
+  // The whole environment each start of the desktop's browser got.
+  std::vector<std::map<std::string, std::string>> BrowserEnvironments();
 
   // Pumps until the client has exited; its exit code, or -1 on time-out or a signal.
   int WaitForExit(int timeout_ms = 20000);
@@ -106,6 +114,12 @@ class ClientHarness {
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<std::string> unset_env_;
   bool flash_runtime_ = false;
+  struct Route {
+    demo::Site site;
+    std::string path;
+    demo::RouteHandler handler;
+  };
+  std::vector<Route> routes_;
   demo::PortalHosts hosts_;
   std::unique_ptr<demo::DemoPortal> portal_;
   GPid pid_ = 0;
