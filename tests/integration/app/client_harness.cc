@@ -347,21 +347,62 @@ std::vector<int> ProcessesWhere(const std::function<bool(int pid)>& keep) {
 
 }  // namespace
 
+namespace {
+
+// The parent of a process, 0 when it cannot be read.
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The parent id is the second field after the command's closing bracket.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string state;
+  int ppid = 0;
+  fields >> state >> ppid;
+  return ppid;
+}
+
+std::string CommOf(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
 std::vector<int> ClientHarness::Children() {
-  return ProcessesWhere([this](int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The parent id is the second field after the command's closing bracket.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      return false;
-    std::istringstream fields(line.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    fields >> state >> ppid;
-    return ppid == pid_;
-  });
+  return ProcessesWhere([this](int pid) { return ParentOf(pid) == pid_; });
+}
+
+std::vector<int> ClientHarness::DescendantsOf(int root) {
+  std::vector<int> found;
+  std::vector<int> parents{root};
+  const std::vector<int> all = ProcessesWhere([](int) { return true; });
+  while (!parents.empty()) {
+    const int parent = parents.back();
+    parents.pop_back();
+    for (int pid : all) {
+      if (pid != root && ParentOf(pid) == parent) {
+        found.push_back(pid);
+        parents.push_back(pid);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<int> ClientHarness::WebProcesses() {
+  std::vector<int> result;
+  for (int pid : DescendantsOf(pid_)) {
+    // comm holds at most 15 characters.
+    if (CommOf(pid).rfind("WebKitWebProces", 0) == 0)
+      result.push_back(pid);
+  }
+  return result;
 }
 
 std::vector<int> ClientHarness::ProcessesNamed(const std::string& comm) {

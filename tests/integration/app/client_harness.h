@@ -95,6 +95,11 @@ class ClientHarness {
   bool Exited() const { return exited_; }
   // Process ids of the client's children (the engine's processes), now.
   std::vector<int> Children();
+  // Process ids of every process below pid (children, theirs, ...), now: an
+  // engine process in WebKit's sandbox is a child of the sandbox's launcher.
+  static std::vector<int> DescendantsOf(int pid);
+  // The client's engine processes named WebKitWebProcess, wherever below the client.
+  std::vector<int> WebProcesses();
   static bool ProcessAlive(int pid);
   // Process ids of every process named comm (as in /proc/PID/comm), now.
   static std::vector<int> ProcessesNamed(const std::string& comm);

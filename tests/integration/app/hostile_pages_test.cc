@@ -144,7 +144,7 @@ const std::vector<HostileCase>& Cases() {
        [](HostileRun& run) {
          // What the client set for its engine: its web processes have it.
          int web_process = 0;
-         for (int pid : run.client.Children()) {
+         for (int pid : run.client.WebProcesses()) {
            if (ClientHarness::EnvironmentOf(pid, "ComSpec"))
              web_process = pid;
          }
