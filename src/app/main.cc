@@ -5,6 +5,7 @@
 #include "app/main_thread.h"
 #include "app/settings.h"
 #include "base/file_util.h"
+#include "base/start_environment.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/app.h"
 
@@ -18,6 +19,8 @@ void OleUninitialize() {}
 }  // namespace
 
 int main() {
+  // Before anything changes it: programs started for the player get it back.
+  base::KeepStartEnvironment();
   comp::CefManager* manager = comp::CefManager::Instance();
   manager->PrepareRuntimePath();
 

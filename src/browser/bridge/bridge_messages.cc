@@ -28,12 +28,29 @@ bool Matches(const engine::ProcessMessage& message, const char16_t* name, std::i
   return true;
 }
 
+// A name as it travels: a NUL would end it on the way (see the header).
+engine::String WireName(engine::String name) {
+  for (char16_t& c : name) {
+    if (c == u'\0')
+      c = u'\x1A';
+  }
+  return name;
+}
+
 }  // namespace
+
+bool IsFunctionName(const engine::String& name) {
+  for (char16_t c : name) {
+    if (c < 0x20 || c == 0x7F)
+      return false;
+  }
+  return true;
+}
 
 engine::RefPtr<engine::ProcessMessage> Encode(CallCppFunctionMessage message) {
   auto encoded = engine::ProcessMessage::Create(kCallCppFunction);
   engine::ListValue* args = encoded->GetArgumentList();
-  args->SetString(0, message.name);
+  args->SetString(0, WireName(std::move(message.name)));
   args->SetStringUTF8(1, std::move(message.params));
   args->SetInt(2, message.callback_id);
   return encoded;
@@ -52,7 +69,7 @@ engine::RefPtr<engine::ProcessMessage> Encode(const ExecuteJsCallbackMessage& me
 engine::RefPtr<engine::ProcessMessage> Encode(const CallJsFunctionMessage& message) {
   auto encoded = engine::ProcessMessage::Create(kCallJsFunction);
   engine::ListValue* args = encoded->GetArgumentList();
-  args->SetString(0, message.name);
+  args->SetString(0, WireName(message.name));
   args->SetString(1, message.params);
   args->SetInt(2, message.callback_id);
   args->SetInt(3, message.frame_id < 0 ? -1 : message.frame_id);

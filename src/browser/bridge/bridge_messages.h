@@ -11,6 +11,11 @@
 //
 // A decoder gives nothing for another name (names compare exactly) or for
 // arguments of other types: a hostile or confused sender is ignored.
+//
+// A function name with a control character (U+0000-U+001F, U+007F) names no
+// function: the registries refuse it. The transport cuts strings at a NUL, so
+// a name is encoded with each NUL as U+001A (SUBSTITUTE): "Add\0x" arrives as
+// "Add\x1Ax", which names nothing, rather than as "Add".
 
 #include <optional>
 #include <string>
@@ -48,6 +53,9 @@ struct ExecuteCppCallbackMessage {
   engine::String result;  // JSON
   int callback_id = 0;    // native-callback identifier
 };
+
+// False when name holds a control character: no registered function has such a name.
+bool IsFunctionName(const engine::String& name);
 
 engine::RefPtr<engine::ProcessMessage> Encode(CallCppFunctionMessage message);
 engine::RefPtr<engine::ProcessMessage> Encode(const ExecuteJsCallbackMessage& message);

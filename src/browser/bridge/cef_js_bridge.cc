@@ -78,7 +78,7 @@ bool CefJSBridge::CallNativeFunction(const String& name, std::string params, Ref
 bool CefJSBridge::RegisterPageFunction(const String& name, RefPtr<V8Value> function, bool replace) {
   auto context = engine::GetCurrentV8Context();
   auto frame = context ? context->GetFrame() : nullptr;
-  if (!frame)
+  if (!frame || !IsFunctionName(name))
     return false;
   auto key = std::make_pair(name, frame->GetIdentifier());
   if (replace) {
@@ -124,7 +124,7 @@ bool CefJSBridge::RunPageCallback(int callback_id, bool has_error, std::string_v
 
 bool CefJSBridge::CallPageFunction(const String& name, const String& params, RefPtr<engine::Frame> frame,
                                    int callback_id) {
-  if (!frame)
+  if (!frame || !IsFunctionName(name))
     return false;
   auto it = page_functions.find(std::make_pair(name, frame->GetIdentifier()));
   if (it == page_functions.end())
@@ -194,6 +194,8 @@ void CefJSBridge::UnregisterPageFunctionsOfFrame(RefPtr<engine::Frame> frame) {
 
 bool CefJSBridge::RegisterNativeFunction(const String& name, NativeFunction function,
                                          RefPtr<engine::Browser> browser, bool replace) {
+  if (!IsFunctionName(name))
+    return false;
   auto key = std::make_pair(name, browser ? static_cast<int64_t>(browser->GetIdentifier()) : kGlobalBrowser);
   if (replace) {
     native_functions[key] = std::move(function);
@@ -204,9 +206,12 @@ bool CefJSBridge::RegisterNativeFunction(const String& name, NativeFunction func
 
 bool CefJSBridge::RunNativeFunction(const String& name, std::string params, int callback_id,
                                     RefPtr<engine::Browser> browser) {
-  auto it = browser ? native_functions.find(std::make_pair(name, static_cast<int64_t>(browser->GetIdentifier())))
-                    : native_functions.end();
-  if (it == native_functions.end())
+  // A name with a control character is never looked up: it is no registered name.
+  const bool valid_name = IsFunctionName(name);
+  auto it = browser && valid_name
+                ? native_functions.find(std::make_pair(name, static_cast<int64_t>(browser->GetIdentifier())))
+                : native_functions.end();
+  if (it == native_functions.end() && valid_name)
     it = native_functions.find(std::make_pair(name, kGlobalBrowser));
   if (it == native_functions.end() || !it->second) {
     SendToRenderer(browser, Encode(ExecuteJsCallbackMessage{callback_id, true, base::UTF16ToUTF8(kFunctionNotExist)}));

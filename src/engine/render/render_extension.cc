@@ -67,17 +67,30 @@ RenderProcessHandler* Handler();
 
 class RenderFrame : public Frame {
  public:
+  // Watches frame without holding it: a removed frame's WebKit object goes
+  // when WebKit drops it, and FrameGone then lets go of all that was kept for it.
   RenderFrame(WebKitFrame* frame, uint64_t page_id)
-      : frame_(GObjectPtr<WebKitFrame>::Ref(frame)), page_id_(page_id) {}
+      : frame_(frame), page_id_(page_id), id_(static_cast<int64_t>(webkit_frame_get_id(frame))),
+        is_main_(webkit_frame_is_main_frame(frame)) {
+    g_object_weak_ref(G_OBJECT(frame_), &RenderFrame::OnFrameGone, this);
+  }
+  ~RenderFrame() override {
+    if (frame_)
+      g_object_weak_unref(G_OBJECT(frame_), &RenderFrame::OnFrameGone, this);
+  }
+  RenderFrame(const RenderFrame&) = delete;
+  RenderFrame& operator=(const RenderFrame&) = delete;
   bool IsValid() const override;
-  bool IsMain() const override { return webkit_frame_is_main_frame(frame_.get()); }
-  int64_t GetIdentifier() const override { return static_cast<int64_t>(webkit_frame_get_id(frame_.get())); }
+  bool IsMain() const override { return is_main_; }
+  int64_t GetIdentifier() const override { return id_; }
   String GetName() const override { return String(); }
-  String GetURL() const override { return U16(webkit_frame_get_uri(frame_.get())); }
+  String GetURL() const override { return frame_ ? U16(webkit_frame_get_uri(frame_)) : String(); }
   RefPtr<Browser> GetBrowser() const override;
   void LoadURL(const String& url) override {
+    if (!frame_)
+      return;
     // Navigates through script in the frame's own world.
-    JSCContext* context = webkit_frame_get_js_context(frame_.get());
+    JSCContext* context = webkit_frame_get_js_context(frame_);
     JSCValue* location = jsc_context_evaluate(context, "window.location", -1);
     JSCValue* value = jsc_value_new_string(context, U8(url).c_str());
     jsc_value_object_set_property(location, "href", value);
@@ -87,11 +100,15 @@ class RenderFrame : public Frame {
   }
   void SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) override;
   RefPtr<V8Context> GetV8Context() override;
-  WebKitFrame* frame() const { return frame_.get(); }
+  WebKitFrame* frame() const { return frame_; }
 
  private:
-  GObjectPtr<WebKitFrame> frame_;
+  static void OnFrameGone(gpointer data, GObject*);
+
+  WebKitFrame* frame_;  // null once WebKit has destroyed the frame
   uint64_t page_id_;
+  int64_t id_;
+  bool is_main_;
 };
 
 // A page of this process; its host and history are the browser process's.
@@ -126,6 +143,8 @@ class RenderBrowser : public NullBrowser {
   }
   WebKitWebPage* page() const { return page_; }
   void PageGone() { page_ = nullptr; }
+  // The frame was removed: its script context is released and its record forgotten.
+  void FrameGone(int64_t id);
   uint64_t page_id() const { return page_id_; }
   // The script context each frame has now, by frame identifier.
   std::map<int64_t, RefPtr<V8Context>> contexts;
@@ -143,7 +162,14 @@ std::shared_ptr<RenderBrowser> FindBrowser(uint64_t page_id) {
 
 bool RenderFrame::IsValid() const {
   auto browser = FindBrowser(page_id_);
-  return browser && browser->page();
+  return frame_ && browser && browser->page();
+}
+
+void RenderFrame::OnFrameGone(gpointer data, GObject*) {
+  auto* self = static_cast<RenderFrame*>(data);
+  self->frame_ = nullptr;
+  if (auto browser = FindBrowser(self->page_id_))
+    browser->FrameGone(self->id_);
 }
 
 RefPtr<Browser> RenderFrame::GetBrowser() const { return FindBrowser(page_id_); }
@@ -187,6 +213,18 @@ class RenderContext : public V8Context {
   uint64_t page_id_;
   RefPtr<RenderFrame> frame_;
 };
+
+void RenderBrowser::FrameGone(int64_t id) {
+  auto frame = GetFrame(id);  // kept while it is reported
+  if (auto it = contexts.find(id); it != contexts.end()) {
+    RefPtr<V8Context> released = it->second;
+    if (RenderProcessHandler* handler = Handler())
+      handler->OnContextReleased(shared_from_this(), frame, released);
+    static_cast<RenderContext*>(released.get())->Release();
+    contexts.erase(id);
+  }
+  frames_.erase(id);
+}
 
 RefPtr<V8Context> RenderFrame::GetV8Context() {
   auto browser = FindBrowser(page_id_);

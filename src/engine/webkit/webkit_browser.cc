@@ -243,6 +243,7 @@ void WebKitBrowser::CloseBrowser(bool force_close) {
     return;
   }
   // The page may keep itself open (unload prompt); "close" follows otherwise.
+  close_requested_ = true;
   webkit_web_view_try_close(view_.get());
 }
 
@@ -643,7 +644,13 @@ void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
   handler->OnRenderProcessTerminated(self->shared_from_this(), status);
 }
 
-void WebKitBrowser::OnClose(WebKitWebView*, gpointer data) { static_cast<WebKitBrowser*>(data)->Destroy(); }
+void WebKitBrowser::OnClose(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  // Only the client closes its views: a page's window.close() would leave its
+  // window without a page until the client is restarted.
+  if (self->close_requested_)
+    self->Destroy();
+}
 
 void WebKitBrowser::OnDestroy(GtkWidget*, gpointer data) {
   // The kit window went away with the view inside it.

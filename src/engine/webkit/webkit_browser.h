@@ -173,6 +173,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   RefPtr<UIFrame> main_frame_;
   std::vector<RefPtr<UIFrame>> named_frames_;
   bool closed_ = false;
+  bool close_requested_ = false;  // CloseBrowser asked the page; its "close" may follow
   bool load_failed_ = false;
   std::string held_text_;
   // A main-frame request held back leaves an empty page behind; the next

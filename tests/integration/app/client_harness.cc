@@ -99,6 +99,9 @@ bool ClientHarness::Start() {
   hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   portal_ = std::make_unique<demo::DemoPortal>(hosts_);
+  for (Route& route : routes_)
+    portal_->AddRoute(route.site, route.path, std::move(route.handler));
+  routes_.clear();
   std::string error;
   if (!portal_->Start(&error)) {
     ADD_FAILURE() << "portal: " << error;
@@ -131,7 +134,9 @@ bool ClientHarness::Start() {
   g_mkdir_with_parents((dir_ + "/xdg/config").c_str(), 0755);
   WriteFile(dir_ + "/fake-browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_ +
                                            "/opened.txt'\nprintf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" >> '" + dir_ +
-                                           "/browser-bus.txt'\n");
+                                           "/browser-bus.txt'\n"
+                                           "env -0 >> '" + dir_ + "/browser-env.bin'\nprintf '\\0' >> '" + dir_ +
+                                           "/browser-env.bin'\n");
   g_chmod((dir_ + "/fake-browser.sh").c_str(), 0755);
   WriteFile(dir_ + "/xdg/data/applications/fake-browser.desktop",
             "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + dir_ +
@@ -299,6 +304,24 @@ std::vector<std::string> ClientHarness::OpenedInBrowser() { return LinesOf(dir_ 
 
 std::vector<std::string> ClientHarness::BrowserSessionBusAddresses() { return LinesOf(dir_ + "/browser-bus.txt"); }
 
+std::vector<std::map<std::string, std::string>> ClientHarness::BrowserEnvironments() {
+  // Each start wrote its "NAME=value" entries, each ending in a NUL, and one more NUL.
+  std::vector<std::map<std::string, std::string>> result;
+  std::ifstream in(dir_ + "/browser-env.bin", std::ios::binary);
+  std::map<std::string, std::string> current;
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.empty()) {
+      result.push_back(std::move(current));
+      current.clear();
+      continue;
+    }
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos)
+      current[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  return result;
+}
+
 int ClientHarness::WaitForExit(int timeout_ms) {
   if (!WaitUntil([this] { return exited_; }, timeout_ms))
     return -1;
@@ -324,21 +347,62 @@ std::vector<int> ProcessesWhere(const std::function<bool(int pid)>& keep) {
 
 }  // namespace
 
+namespace {
+
+// The parent of a process, 0 when it cannot be read.
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The parent id is the second field after the command's closing bracket.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string state;
+  int ppid = 0;
+  fields >> state >> ppid;
+  return ppid;
+}
+
+std::string CommOf(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
 std::vector<int> ClientHarness::Children() {
-  return ProcessesWhere([this](int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The parent id is the second field after the command's closing bracket.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      return false;
-    std::istringstream fields(line.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    fields >> state >> ppid;
-    return ppid == pid_;
-  });
+  return ProcessesWhere([this](int pid) { return ParentOf(pid) == pid_; });
+}
+
+std::vector<int> ClientHarness::DescendantsOf(int root) {
+  std::vector<int> found;
+  std::vector<int> parents{root};
+  const std::vector<int> all = ProcessesWhere([](int) { return true; });
+  while (!parents.empty()) {
+    const int parent = parents.back();
+    parents.pop_back();
+    for (int pid : all) {
+      if (pid != root && ParentOf(pid) == parent) {
+        found.push_back(pid);
+        parents.push_back(pid);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<int> ClientHarness::WebProcesses() {
+  std::vector<int> result;
+  for (int pid : DescendantsOf(pid_)) {
+    // comm holds at most 15 characters.
+    if (CommOf(pid).rfind("WebKitWebProces", 0) == 0)
+      result.push_back(pid);
+  }
+  return result;
 }
 
 std::vector<int> ClientHarness::ProcessesNamed(const std::string& comm) {

@@ -17,6 +17,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ class ClientHarness {
   // Links the SWF runtime's plug-in folder from dist/ beside the client, so
   // its pages play Flash; without it they run without.
   void UseFlashRuntime() { flash_runtime_ = true; }
+  // A page of the test's own on the portal's hosts, added when Start makes the
+  // portal (over the demo's page at the same path).
+  void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
+    routes_.push_back({site, std::move(path), std::move(handler)});
+  }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
 
@@ -81,12 +87,19 @@ class ClientHarness {
   std::vector<std::string> OpenedInBrowser();
   // The session-bus address each start of the desktop's browser got ("" when unset).
   std::vector<std::string> BrowserSessionBusAddresses();
+  // The whole environment each start of the desktop's browser got.
+  std::vector<std::map<std::string, std::string>> BrowserEnvironments();
 
   // Pumps until the client has exited; its exit code, or -1 on time-out or a signal.
   int WaitForExit(int timeout_ms = 20000);
   bool Exited() const { return exited_; }
   // Process ids of the client's children (the engine's processes), now.
   std::vector<int> Children();
+  // Process ids of every process below pid (children, theirs, ...), now: an
+  // engine process in WebKit's sandbox is a child of the sandbox's launcher.
+  static std::vector<int> DescendantsOf(int pid);
+  // The client's engine processes named WebKitWebProcess, wherever below the client.
+  std::vector<int> WebProcesses();
   static bool ProcessAlive(int pid);
   // Process ids of every process named comm (as in /proc/PID/comm), now.
   static std::vector<int> ProcessesNamed(const std::string& comm);
@@ -106,6 +119,12 @@ class ClientHarness {
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<std::string> unset_env_;
   bool flash_runtime_ = false;
+  struct Route {
+    demo::Site site;
+    std::string path;
+    demo::RouteHandler handler;
+  };
+  std::vector<Route> routes_;
   demo::PortalHosts hosts_;
   std::unique_ptr<demo::DemoPortal> portal_;
   GPid pid_ = 0;

@@ -44,6 +44,18 @@ TEST(BridgeMessages, EachMessageDecodesAsItWasEncoded) {
   EXPECT_EQ(decoded_js_answer->callback_id, 4);
 }
 
+TEST(BridgeMessages, ANulInAFunctionNameTravelsAsASubstituteSoTheNameIsNeverCut) {
+  using namespace std::string_literals;
+  const std::u16string name = u"ShowMessageBox\0x"s;
+  auto call = comp::DecodeCallCppFunction(*comp::Encode(CallCppFunctionMessage{name, "{}", 1}));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->name, u"ShowMessageBox\x1Ax");
+  EXPECT_FALSE(comp::IsFunctionName(call->name));
+  auto js_call = comp::DecodeCallJsFunction(*comp::Encode(CallJsFunctionMessage{name, u"{}", 1, -1}));
+  ASSERT_TRUE(js_call);
+  EXPECT_EQ(js_call->name, u"ShowMessageBox\x1Ax");
+}
+
 TEST(BridgeMessages, DecodersTakeOnlyTheirOwnNameAndLayout) {
   auto call = comp::Encode(CallCppFunctionMessage{u"Add", "{}", 7});
   auto answer = comp::Encode(ExecuteJsCallbackMessage{1, false, "{}"});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_util.h"
 #include "browser/bridge/cef_js_handler.h"
 #include "unit/browser/fake_engine.h"
 #include "unit/browser/fake_script.h"
@@ -136,6 +137,11 @@ TEST_F(RenderBridgeTest, PageFunctionsAreKeptPerNameAndFrame) {
   auto first = Recorder();
   for (const Case& c : cases)
     EXPECT_EQ(bridge.RegisterPageFunction(u"f", c.replace ? Recorder() : first, c.replace), c.expected) << c.what;
+  EXPECT_EQ(bridge.PageFunctionCount(), 1u);
+  // A name with a control character is no name: never registered, never called.
+  EXPECT_FALSE(bridge.RegisterPageFunction(std::u16string(u"f\0", 2), Recorder(), true));
+  EXPECT_FALSE(bridge.RegisterPageFunction(u"f\x1F", Recorder(), false));
+  EXPECT_FALSE(bridge.CallPageFunction(std::u16string(u"f\0", 2), u"{}", browser->main_frame, 1));
   EXPECT_EQ(bridge.PageFunctionCount(), 1u);
 }
 
@@ -303,6 +309,52 @@ TEST_F(BrowserBridgeTest, AMissingFunctionIsAnsweredAtOnceWithTheErrorText) {
   EXPECT_EQ(answer->GetArgumentList()->GetInt(0), 11);
   EXPECT_TRUE(answer->GetArgumentList()->GetBool(1));
   EXPECT_EQ(answer->GetArgumentList()->GetString(2), u"{\"message\":\"Function does not exist.\"}");
+}
+
+TEST_F(BrowserBridgeTest, ANameWithAControlCharacterIsNeitherRegisteredNorFound) {
+  using namespace std::string_literals;
+  std::vector<std::string> log;
+  ASSERT_TRUE(bridge.RegisterNativeFunction(u"ShowMessageBox", Answer(&log, "global"), nullptr, false));
+  ASSERT_TRUE(bridge.RegisterNativeFunction(u"ShowMessageBox", Answer(&log, "one"), one, false));
+  struct Case {
+    std::u16string name;
+    bool found;
+    bool can_register;
+  };
+  const Case cases[] = {
+      {u"ShowMessageBox", true, true},
+      {u"ShowMessageBox\0x"s, false, false},
+      {u"ShowMessageBox\0"s, false, false},
+      {u"\0ShowMessageBox"s, false, false},
+      {u"ShowMessageBox\x1Ax", false, false},  // a NUL as it arrives
+      {u"ShowMessageBox\x1F", false, false},
+      {u"Show\nMessageBox", false, false},
+      {u"ShowMessageBox\r", false, false},
+      {u"ShowMessageBox\x7F", false, false},
+      {u"ShowMessageBox\x80", false, true},  // not a control character: just another name
+      {u"ShowMessageBox ", false, true},
+  };
+  int callback_id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(base::UTF16ToUTF8(c.name)));
+    one->main_frame->sent.clear();
+    EXPECT_EQ(bridge.RunNativeFunction(c.name, "{}", ++callback_id, one), c.found);
+    if (!c.found) {
+      ASSERT_EQ(one->main_frame->sent.size(), 1u);
+      EXPECT_EQ(one->main_frame->sent[0].second->GetArgumentList()->GetString(2), comp::kFunctionNotExist);
+    }
+  }
+  RunUITasks();
+  EXPECT_EQ(log, std::vector<std::string>{"one {}"});
+
+  // A name with a control character cannot be registered either, for a
+  // browser or globally, even replacing.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(base::UTF16ToUTF8(c.name)));
+    CefJSBridge fresh;
+    EXPECT_EQ(fresh.RegisterNativeFunction(c.name, Answer(&log, "new"), one, true), c.can_register);
+    EXPECT_EQ(fresh.RegisterNativeFunction(c.name, Answer(&log, "new"), nullptr, false), c.can_register);
+  }
 }
 
 TEST_F(BrowserBridgeTest, NativeCallsToThePageGetFreshIdentifiersAndTheirAnswersOnce) {
