@@ -122,6 +122,7 @@ def caption_buttons():
         "min": "line 9,15.5 21,15.5",
         "max": "rectangle 9.5,9.5 20.5,20.5",
         "restore": "rectangle 9.5,12.5 17.5,20.5 line 12.5,9.5 20.5,9.5 line 20.5,9.5 20.5,17.5",
+        "menu": "line 9,10.5 21,10.5 line 9,15.5 21,15.5 line 9,20.5 21,20.5",
     }
     for name, glyph in glyphs.items():
         for state, (bk, fg) in states.items():
@@ -138,12 +139,21 @@ def caption_strip(out):
     run(["-size", "64x36", "gradient:#2a2014-#15110b", "-fill", GOLD, "-draw", "rectangle 0,35 63,35", "-depth", "8", out])
 
 
+def launcher_menu(out):
+    # The launcher's drop-down menu: the caption's dark leather, a gold hairline
+    # frame and a soft shadow line at the bottom.
+    run(["-size", "190x92", "gradient:#2a2014-#15110b",
+         "-fill", "none", "-stroke", GOLD, "-strokewidth", "1", "-draw", "roundrectangle 0.5,0.5 189.5,91.5 4,4",
+         "-depth", "8", out])
+
+
 def main():
     os.makedirs(CEF, exist_ok=True)
     launcher_background(os.path.join(CEF, "launcher_bk.png"))
     login_frame(os.path.join(CEF, "login_frame.png"))
     brand(os.path.join(CEF, "brand.png"))
     caption_strip(os.path.join(CEF, "caption_bk.png"))
+    launcher_menu(os.path.join(CEF, "menu_bk.png"))
     caption_buttons()
     print("skin art written under", THEME)
 

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev libsoup-3.0-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
+  libkeybinder-3.0-dev
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
 )
 

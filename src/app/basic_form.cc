@@ -3,12 +3,18 @@
 #include "app/app_messages.h"
 #include "app/cef_form.h"
 #include "app/cef_game_form.h"
+#include "app/diagnostics_report.h"
 #include "app/game_title.h"
 #include "app/login_rules.h"
 #include "app/settings.h"
+#include "app/user_folders.h"
 #include "app/window_names.h"
 #include "base/message_loop.h"
+#include "base/file_util.h"
+#include "base/string_util.h"
 #include "browser/runtime/cef_manager.h"
+#include "ui/gtk/toast.h"
+#include "ui/message_box.h"
 
 namespace app {
 
@@ -17,8 +23,16 @@ std::u16string BasicForm::GetWindowClassName() const { return kLauncherWindowNam
 CefForm* BasicForm::GetLoginForm() const { return login_form_alive.expired() ? nullptr : login_form; }
 CefGameForm* BasicForm::GetGameForm() const { return game_form_alive.expired() ? nullptr : game_form; }
 
+namespace {
+constexpr int kToastMs = 3000;
+}  // namespace
+
 void BasicForm::InitWindow() {
-  SetWindowText(kGameTitle);
+  const std::u16string& profile = CurrentUserFolders().profile;
+  SetWindowText(WithProfileName(kGameTitle, profile));
+  if (auto* title = dynamic_cast<ui::Label*>(FindControl(u"launcher_title")); title && !profile.empty())
+    title->SetText(WithProfileName(title->GetText(), profile));
+  launcher_menu = FindControl(u"launcher_menu");
   if (ui::Control* root = GetRoot())
     root->AttachBubbledEvent(ui::kEventClick, ToWeakCallback([this](const ui::EventArgs& args) { return OnClicked(args); }));
 
@@ -37,10 +51,70 @@ void BasicForm::InitWindow() {
                      ui::WS_VISIBLE | ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX |
                          ui::WS_MAXIMIZEBOX,
                      0, comp::CefManager::Instance()->IsOffscreenRendering());
+  if (CefForm* login = GetLoginForm(); login && !profile.empty())
+    login->SetWindowText(WithProfileName(login->GetTitle(), profile));
   if (IsWindowVisible())
     PlaceLoginWindow(ui::SWP_HIDEWINDOW | ui::SWP_NOACTIVATE, GetHWND());
   if (CefForm* login = GetLoginForm())
     login->ShowWindow(false, false);
+
+  boss_key.Start(settings.boss_key, [this](bool hidden) { OnBossKeyHidden(hidden); });
+}
+
+void BasicForm::BringForward() {
+  boss_key.Reveal();
+  if (CefGameForm* game = GetGameForm(); game && !game->HasReturnedToLogin()) {
+    game->ShowWindow(true, true);
+    return;
+  }
+  ShowWindow(true, true);
+}
+
+void BasicForm::OnBossKeyHidden(bool hidden) {
+  if (CefForm* login = GetLoginForm(); login && login->GetCefControl())
+    login->GetCefControl()->SetAudioMuted(hidden);
+  if (CefGameForm* game = GetGameForm())
+    game->SetHiddenByBossKey(hidden);
+}
+
+void BasicForm::ShowMenu(bool show) {
+  if (launcher_menu)
+    launcher_menu->SetVisible(show);
+}
+
+void BasicForm::ClearWebsiteData(engine::WebsiteData what) {
+  const bool everything = what == engine::WebsiteData::kEverything;
+  if (everything &&
+      !ui::ConfirmBox(GetGtkWindow(),
+                      u"清除全部数据会删除所有登录信息（Cookie）、本地存储和游戏存档，之后需要重新登录。此操作无法撤销。\n"
+                      u"确定要清除吗？",
+                      u"清除全部数据", u"清除")) {
+    return;
+  }
+  const bool started = engine::ClearWebsiteData(what, ToWeakCallback([this, everything](bool ok) {
+    if (!ok) {
+      comp::Toast::ShowToast(u"清除失败，请稍后重试", kToastMs, GetHWND());
+      return;
+    }
+    comp::Toast::ShowToast(everything ? u"全部数据已清除，请重新登录" : u"缓存已清除", kToastMs, GetHWND());
+    // Logged out now: the login page shows it at once.
+    if (CefForm* login = GetLoginForm(); login && everything)
+      login->ReloadLoginPage();
+  }));
+  if (!started)
+    comp::Toast::ShowToast(u"清除失败：浏览器引擎未启动", kToastMs, GetHWND());
+}
+
+void BasicForm::WriteDiagnostics() {
+  std::string error;
+  const std::u16string path = WriteDiagnosticsReport(&error);
+  if (path.empty()) {
+    base::PrintMessageLine(u"Morvane diagnostics", u"no archive: " + base::UTF8ToUTF16(error));
+    comp::Toast::ShowToast(u"诊断信息导出失败：" + base::UTF8ToUTF16(error), kToastMs * 2, GetHWND());
+    return;
+  }
+  base::PrintMessageLine(u"Morvane diagnostics", path);
+  comp::Toast::ShowToast(u"诊断信息已保存到 " + path, kToastMs * 2, GetHWND());
 }
 
 void BasicForm::PlaceLoginWindow(ui::UINT flags, ui::WindowHandle insert_after) {
@@ -68,6 +142,9 @@ ui::LRESULT BasicForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM
       break;
     case MSG_RETURN_TO_LOGIN:
       ReturnToLogin();
+      break;
+    case MSG_BRING_FORWARD:
+      BringForward();
       break;
     default:
       break;
@@ -105,7 +182,20 @@ void BasicForm::ReturnToLogin() {
 }
 
 bool BasicForm::OnClicked(const ui::EventArgs& args) {
-  if (args.sender && args.sender->GetName() == u"btn_close") {
+  const std::u16string name = args.sender ? args.sender->GetName() : std::u16string();
+  // The menu closes on any click; its button opens it again.
+  const bool menu_was_open = launcher_menu && launcher_menu->IsVisible();
+  ShowMenu(false);
+  if (name == u"btn_menu") {
+    ShowMenu(!menu_was_open);
+  } else if (name == u"menu_clear_cache") {
+    ClearWebsiteData(engine::WebsiteData::kCache);
+  } else if (name == u"menu_clear_all") {
+    ClearWebsiteData(engine::WebsiteData::kEverything);
+  } else if (name == u"menu_diagnostics") {
+    WriteDiagnostics();
+  }
+  if (name == u"btn_close") {
     if (CefForm* login = GetLoginForm()) {
       login->SetPos(ui::UiRect{0, 0, 0, 0}, false, ui::SWP_HIDEWINDOW | ui::SWP_NOACTIVATE, GetHWND());
       login->Close(1);

@@ -3,11 +3,15 @@
 // identifiers, creates the login window and keeps it glued at (415, 135) inside
 // its frame, opens the game window for MSG_OPEN_GAME (hiding itself and the
 // login window), brings the login page back for MSG_RETURN_TO_LOGIN, and ends
-// the program when it is closed.
+// the program when it is closed. Its caption menu clears the engine's cache
+// or all page data and writes the diagnostics archive; it owns the boss key
+// and brings the front window forward when the player starts the client again.
 
 #include <memory>
 #include <string>
 
+#include "app/boss_key.h"
+#include "engine/runtime.h"
 #include "ui/event.h"
 #include "ui/gtk/window_impl_base.h"
 
@@ -41,6 +45,12 @@ class BasicForm : public ui::WindowImplBase {
   void PlaceLoginWindow(ui::UINT flags, ui::WindowHandle insert_after);
   void OpenGame(std::unique_ptr<std::u16string> url);
   void ReturnToLogin();
+  // The front window (the game while it runs, else the launcher) comes forward.
+  void BringForward();
+  void ShowMenu(bool show);
+  void ClearWebsiteData(engine::WebsiteData what);
+  void WriteDiagnostics();
+  void OnBossKeyHidden(bool hidden);
 
   CefForm* login_form = nullptr;
   CefGameForm* game_form = nullptr;
@@ -50,6 +60,8 @@ class BasicForm : public ui::WindowImplBase {
   // The kit deletes the windows on its own; these tell when it has.
   std::weak_ptr<base::WeakFlag> login_form_alive;
   std::weak_ptr<base::WeakFlag> game_form_alive;
+  ui::Control* launcher_menu = nullptr;
+  BossKey boss_key;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/game_title.h"
 #include "app/login_rules.h"
 #include "app/settings.h"
+#include "app/user_folders.h"
 #include "app/window_names.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
@@ -64,13 +65,14 @@ void CefGameForm::InitWindow() {
 void CefGameForm::ApplyTitle() {
   const std::string code_page = base::UTF16ToUTF8(CurrentSettings().title_code_page);
   const std::optional<std::u16string> title = GameTitleFromUrl(game_url, code_page.c_str());
+  const std::u16string& profile = CurrentUserFolders().profile;
   if (!title) {
-    SetWindowText(kGameTitle);
+    SetWindowText(WithProfileName(kGameTitle, profile));
     return;
   }
   if (label_title)
-    label_title->SetText(*title);
-  SetWindowText(*title);
+    label_title->SetText(WithProfileName(*title, profile));
+  SetWindowText(WithProfileName(*title, profile));
 }
 
 void CefGameForm::SetEdgeSize(int size) {
@@ -94,14 +96,22 @@ ui::LRESULT CefGameForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPAR
       SetEdgeSize(2);
     }
   } else if (msg == ui::WM_ACTIVATE && cef_control) {
-    if (ui::LowWord(wparam) == static_cast<int>(ui::WA_INACTIVE)) {
-      cef_control->SetAudioMuted(true);
-    } else {
+    window_active = ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE);
+    if (window_active)
       cef_control->SetFocus();
-      cef_control->SetAudioMuted(false);
-    }
+    ApplySound();
   }
   return ShadowWndBase::HandleMessage(msg, wparam, lparam);
+}
+
+void CefGameForm::SetHiddenByBossKey(bool hidden) {
+  hidden_by_boss_key = hidden;
+  ApplySound();
+}
+
+void CefGameForm::ApplySound() {
+  if (cef_control)
+    cef_control->SetAudioMuted(!window_active || hidden_by_boss_key);
 }
 
 void CefGameForm::PostReturnToLogin() {

@@ -32,8 +32,11 @@ class CefGameForm : public comp::ShadowWndBase {
   void SetLauncherWindow(ui::WindowHandle launcher) { launcher_window = launcher; }
   const std::u16string& GetGameUrl() const { return game_url; }
   comp::CefControlBase* GetCefControl() const { return cef_control; }
+  // Muted while the boss key hides the client, on top of the inactive-window mute.
+  void SetHiddenByBossKey(bool hidden);
 
  private:
+  void ApplySound();
   bool OnClicked(const ui::EventArgs& args);
   void ApplyTitle();
   void SetEdgeSize(int size);
@@ -50,6 +53,9 @@ class CefGameForm : public comp::ShadowWndBase {
   ui::Control* restore_button = nullptr;
   // The launcher has been told to bring the login page back.
   bool returned_to_login = false;
+  // The game is heard only while its window is active and not hidden by the boss key.
+  bool window_active = true;
+  bool hidden_by_boss_key = false;
   PageRecovery page_recovery;
 };
 

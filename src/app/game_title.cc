@@ -64,4 +64,8 @@ std::optional<std::u16string> GameTitleFromUrl(const std::u16string& url, const 
   return title;
 }
 
+std::u16string WithProfileName(const std::u16string& title, const std::u16string& profile) {
+  return profile.empty() ? title : title + u" [" + profile + u"]";
+}
+
 }  // namespace app

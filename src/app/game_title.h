@@ -22,6 +22,10 @@ inline constexpr char16_t kGameTitle[] = u"Morvane";
 // that does not convert is empty. The title is A + "-" + B.
 std::optional<std::u16string> GameTitleFromUrl(const std::u16string& url, const char* code_page);
 
+// A window title with the profile's name, so two clients side by side are
+// told apart: "Morvane [b]". The default profile (empty) leaves it as it is.
+std::u16string WithProfileName(const std::u16string& title, const std::u16string& profile);
+
 // The percent-decoding step alone.
 std::string PercentDecodeTitlePart(const std::string& bytes);
 

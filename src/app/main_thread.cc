@@ -1,7 +1,9 @@
 #include "app/main_thread.h"
 
+#include "app/app_messages.h"
 #include "app/basic_form.h"
 #include "app/settings.h"
+#include "app/single_instance.h"
 #include "app/window_names.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
@@ -32,9 +34,15 @@ void MainThread::Init() {
   }
   launcher->CenterWindow();
   launcher->ShowWindow(true, true);
+  if (instance_) {
+    const ui::WindowHandle handle = launcher->GetHWND();
+    instance_->Listen([handle] { ui::PostMessage(handle, MSG_BRING_FORWARD, 0, 0); });
+  }
 }
 
 void MainThread::Cleanup() {
+  if (instance_)
+    instance_->Listen(nullptr);
   ui::GlobalManager::Shutdown();
   base::FrameworkThread::SetThreadWasQuitProperly(true);
   base::ThreadManager::UnregisterThread();

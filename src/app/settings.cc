@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/shortcut.h"
 #include "app/user_folders.h"
 #include "base/file_util.h"
 #include "base/profile.h"
@@ -20,6 +21,7 @@ struct ClientSetting {
   std::u16string ClientSettings::*field;
   bool (*valid)(const std::u16string&);
   const char16_t* what;  // how the message names a valid value
+  bool empty_allowed = false;  // empty is a value of its own (it turns the setting off)
 };
 
 const ClientSetting kClientSettings[] = {
@@ -27,6 +29,7 @@ const ClientSetting kClientSettings[] = {
     {u"pay_host", &ClientSettings::pay_host, &IsHostSetting, u"a host name with an optional port"},
     {u"game_host", &ClientSettings::game_host, &IsHostSetting, u"a host name with an optional port"},
     {u"title_code_page", &ClientSettings::title_code_page, &IsKnownCodePage, u"a code page name such as GBK"},
+    {u"boss_key", &ClientSettings::boss_key, &IsShortcutSetting, u"a shortcut such as Ctrl+Alt+Z", true},
 };
 
 // A sentinel no profile value can hold (values are trimmed), so "missing"
@@ -108,11 +111,11 @@ ClientSettings ReadClientSettings(const std::u16string& config_path) {
     }
     std::u16string& field = settings.*setting.field;
     std::u16string problem;
-    if (value.empty())
+    if (value.empty() && !setting.empty_allowed)
       problem = u"is empty";
     else if (value.size() >= kSettingBuffer)
       problem = u"is longer than 255 characters";
-    else if (!setting.valid(value))
+    else if (!value.empty() && !setting.valid(value))
       problem = u"is not " + std::u16string(setting.what) + u" (\"" + value + u"\")";
     if (problem.empty()) {
       field = value;

@@ -9,6 +9,9 @@
 //             title_code_page      code page of the game title in game URLs
 //             offscreen            1: browsers render off-screen into their
 //                                  controls; 0 or absent: as child windows
+//             boss_key             the global shortcut that hides every window
+//                                  and mutes the client, and brings them back;
+//                                  empty: none
 //
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
@@ -30,6 +33,7 @@ inline constexpr char16_t kDefaultPortalHost[] = u"127.0.0.1:18080";
 inline constexpr char16_t kDefaultPayHost[] = u"127.0.0.1:18082";
 inline constexpr char16_t kDefaultGameHost[] = u"127.0.0.1:18081";
 inline constexpr char16_t kDefaultTitleCodePage[] = u"GBK";
+inline constexpr char16_t kDefaultBossKey[] = u"Ctrl+Alt+Z";
 
 struct ClientSettings {
   std::u16string uid;
@@ -38,6 +42,8 @@ struct ClientSettings {
   std::u16string pay_host = kDefaultPayHost;
   std::u16string game_host = kDefaultGameHost;
   std::u16string title_code_page = kDefaultTitleCodePage;
+  // The boss key as written ("Ctrl+Alt+Z"); empty: none (shortcut.h).
+  std::u16string boss_key = kDefaultBossKey;
   // Browsers render off-screen (the whole run); "offscreen" is 1.
   bool offscreen = false;
   // One line per setting that was replaced by its default, for the user.

@@ -111,6 +111,34 @@ bool SetParent(WindowHandle window, WindowHandle parent) {
   return window && runtime && runtime->SetParent(window, parent);
 }
 
+EngineDescription DescribeEngine(const CommandLine& browser_switches) {
+  Runtime* runtime = GetRuntime();
+  return runtime ? runtime->Describe(browser_switches) : EngineDescription{};
+}
+
+bool ClearWebsiteData(WebsiteData what, std::function<void(bool ok)> done) {
+  Runtime* runtime = GetRuntime();
+  return runtime && runtime->ClearWebsiteData(what, std::move(done));
+}
+
+std::string WebProcessEndedLogLine(uint64_t page_id, TerminationStatus status) {
+  const char* reason = "ended abnormally";
+  switch (status) {
+    case TerminationStatus::kCrashed:
+      reason = "crashed";
+      break;
+    case TerminationStatus::kOutOfMemory:
+      reason = "exceeded its memory limit";
+      break;
+    case TerminationStatus::kKilled:
+      reason = "ended by the client";
+      break;
+    case TerminationStatus::kAbnormal:
+      break;
+  }
+  return std::string(kWebProcessEndedMarker) + reason + " (page " + std::to_string(page_id) + ")";
+}
+
 bool BrowserHost::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> client, const String& url,
                                 const BrowserSettings& settings, RefPtr<RequestContext> request_context) {
   Runtime* runtime = GetRuntime();

@@ -14,6 +14,8 @@
 //   if (!engine::CurrentlyOn(engine::ThreadId::kUI)) { ... }
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/app.h"
 #include "engine/browser.h"
@@ -21,6 +23,18 @@
 #include "engine/types.h"
 
 namespace engine {
+
+// What the engine is and how it draws, for the player's diagnostics.
+struct EngineDescription {
+  std::string engine;       // "WebKitGTK 2.50.1"
+  std::string swf_runtime;  // the SWF runtime's name and version, or why there is none
+  std::string renderer;     // "GPU (...)" or "software (...)"
+};
+
+// Website data a player can clear. kCache: the HTTP caches (memory and disk)
+// only, so logins and saves stay; kEverything: cookies, local and session
+// storage, databases and saves as well.
+enum class WebsiteData { kCache, kEverything };
 
 class Runtime {
  public:
@@ -40,6 +54,13 @@ class Runtime {
                              const BrowserSettings& settings, RefPtr<RequestContext> request_context) = 0;
   virtual RefPtr<RequestContext> GetGlobalRequestContext() = 0;
   virtual RefPtr<CookieManager> GetGlobalCookieManager() = 0;
+
+  // browser_switches: the switches the browser process adds (they name the
+  // SWF runtime's folder). Works before Initialize too.
+  virtual EngineDescription Describe(const CommandLine& /*browser_switches*/) { return {}; }
+  // Clears the data at once for every page; done(true) on the UI thread when
+  // it is gone. False (done never called) when there is no engine.
+  virtual bool ClearWebsiteData(WebsiteData /*what*/, std::function<void(bool ok)> /*done*/) { return false; }
 
   // Native operations on the kit windows that browsers live in.
   virtual bool IsWindow(WindowHandle window) = 0;
@@ -74,6 +95,11 @@ Runtime* CreateDefaultRuntime();
 // to the engine in every render process.
 RefPtr<App> CreateRenderProcessApp();
 
+// The log line the engine writes when a page's web process ends, with the
+// reason; the diagnostics archive collects the lines that hold the marker.
+inline constexpr char kWebProcessEndedMarker[] = "web process ended: ";
+std::string WebProcessEndedLogLine(uint64_t page_id, TerminationStatus status);
+
 int ExecuteProcess(const MainArgs& args, RefPtr<App> app);
 bool Initialize(const MainArgs& args, const Settings& settings, RefPtr<App> app);
 void Shutdown();
@@ -90,5 +116,7 @@ bool MoveWindow(WindowHandle window, const Rect& rect);
 bool ResizeWindow(WindowHandle window, int width, int height);
 bool ShowWindow(WindowHandle window, bool show);
 bool SetParent(WindowHandle window, WindowHandle parent);
+EngineDescription DescribeEngine(const CommandLine& browser_switches);
+bool ClearWebsiteData(WebsiteData what, std::function<void(bool ok)> done);
 
 }  // namespace engine

@@ -11,6 +11,12 @@ namespace ui {
 void MessageBox(void* parent_window, const std::u16string& text, const std::u16string& caption,
                 unsigned flags = 0);
 
+// A modal question with the buttons ok_label and "取消"; true when the player
+// chose ok_label. Non-interactive, it writes the question to standard error
+// and answers false: nothing is done without a player to agree.
+bool ConfirmBox(void* parent_window, const std::u16string& text, const std::u16string& caption,
+                const std::u16string& ok_label);
+
 bool IsMessageBoxNonInteractive();
 
 // Routes the window kit's skin failures ("Failed to load xml file ...",

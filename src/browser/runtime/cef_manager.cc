@@ -80,6 +80,12 @@ void CefManager::FillSettings(const std::u16string& cache_dir, engine::Settings&
 
 void CefManager::StopEngine() { engine::Shutdown(); }
 
+engine::EngineDescription CefManager::DescribeEngine() {
+  engine::CommandLine switches;
+  ClientApp().OnBeforeCommandLineProcessing(engine::String(), &switches);
+  return engine::DescribeEngine(switches);
+}
+
 void CefManager::QuitWhenBrowsersClosed(int exit_code) {
   if (open_browser_count != 0) {
     base::ThreadManager::PostDelayedTask(

@@ -16,6 +16,7 @@
 
 #include "base/callback.h"
 #include "engine/app.h"
+#include "engine/runtime.h"
 
 namespace comp {
 
@@ -43,6 +44,9 @@ class CefManager : public base::SupportWeakCallback {
   };
   void SetEngineFolders(std::optional<EngineFolders> folders) { engine_folders = std::move(folders); }
   void StopEngine();
+  // The engine's version, the SWF runtime's and how pages are drawn, with the
+  // switches the browser process gives the engine (before StartEngine too).
+  engine::EngineDescription DescribeEngine();
   bool IsOffscreenRendering() const { return offscreen_rendering; }
   // Quits the UI loop with exit_code, from a posted task, once no browser is
   // open; looks again every 500 ms until then.

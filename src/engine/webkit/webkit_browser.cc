@@ -9,6 +9,7 @@
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_handler_adapters.h"
+#include "engine/webkit/webkit_runtime.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
@@ -248,8 +249,14 @@ void WebKitBrowser::CloseBrowser(bool force_close) {
 }
 
 void WebKitBrowser::SetAudioMuted(bool mute) {
-  if (view_)
-    webkit_web_view_set_is_muted(view_.get(), mute);
+  if (!view_)
+    return;
+  // Each change is written to the log: what the player heard, for diagnostics.
+  if (static_cast<bool>(webkit_web_view_get_is_muted(view_.get())) != mute) {
+    WebKitRuntime::Get()->WriteLog(
+        "INFO", "engine", ("page " + std::to_string(page_id_) + (mute ? " sound muted" : " sound on")).c_str());
+  }
+  webkit_web_view_set_is_muted(view_.get(), mute);
 }
 
 void WebKitBrowser::SetHeldNavigationText(const String& text) {
@@ -632,8 +639,6 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
 void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
   RequestHandler* handler = self->client_->GetRequestHandler();
-  if (!handler)
-    return;
   TerminationStatus status = TerminationStatus::kAbnormal;
   if (reason == WEBKIT_WEB_PROCESS_CRASHED)
     status = TerminationStatus::kCrashed;
@@ -641,7 +646,9 @@ void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
     status = TerminationStatus::kOutOfMemory;
   else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
     status = TerminationStatus::kKilled;
-  handler->OnRenderProcessTerminated(self->shared_from_this(), status);
+  WebKitRuntime::Get()->WriteLog("WARNING", "engine", WebProcessEndedLogLine(self->page_id_, status).c_str());
+  if (handler)
+    handler->OnRenderProcessTerminated(self->shared_from_this(), status);
 }
 
 void WebKitBrowser::OnClose(WebKitWebView*, gpointer data) {

@@ -8,6 +8,7 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "engine/page_language.h"
+#include "engine/webkit/flash_folder.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
 
@@ -320,6 +321,57 @@ bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> 
 }
 
 RefPtr<RequestContext> WebKitRuntime::GetGlobalRequestContext() { return request_context_; }
+
+EngineDescription WebKitRuntime::Describe(const CommandLine& browser_switches) {
+  EngineDescription description;
+  description.engine = "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                       std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
+  const EngineOptions options = OptionsFromCommandLine(browser_switches, base::GetExecutableDirectory());
+  FlashFolder folder;
+  std::string error;
+  if (!options.plugins_allowed) {
+    description.swf_runtime = "none (plug-in content is not allowed)";
+  } else if (ReadFlashFolder(U8(options.flash_path), &folder, &error)) {
+    description.swf_runtime = "Ruffle " + (folder.version.empty() ? std::string("(unknown version)") : folder.version) +
+                              " in " + folder.path;
+  } else {
+    description.swf_runtime = "none: " + error;
+  }
+  description.renderer = DescribeRenderer();
+  return description;
+}
+
+bool WebKitRuntime::ClearWebsiteData(WebsiteData what, std::function<void(bool ok)> done) {
+  WebKitWebsiteDataManager* manager =
+      context_ ? webkit_web_context_get_website_data_manager(context_.get()) : nullptr;
+  if (!manager)
+    return false;
+  // The HTTP caches only, or every kind of data the engine keeps.
+  const auto types = what == WebsiteData::kCache
+                         ? static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                                               WEBKIT_WEBSITE_DATA_DISK_CACHE)
+                         : WEBKIT_WEBSITE_DATA_ALL;
+  WriteLog("INFO", "engine", what == WebsiteData::kCache ? "clearing the HTTP cache" : "clearing all website data");
+  auto* callback = new std::function<void(bool)>(std::move(done));
+  webkit_website_data_manager_clear(
+      manager, types, 0, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+        GError* error = nullptr;
+        const bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        WebKitRuntime::Get()->WriteLog(ok ? "INFO" : "WARNING", "engine",
+                                       ok ? "website data cleared"
+                                          : (std::string("website data not cleared: ") +
+                                             (error ? error->message : "unknown error"))
+                                                .c_str());
+        if (error)
+          g_error_free(error);
+        if (*done)
+          (*done)(ok);
+      },
+      callback);
+  return true;
+}
 RefPtr<CookieManager> WebKitRuntime::GetGlobalCookieManager() { return cookie_manager_; }
 
 void WebKitRuntime::set_plugins_enabled(bool enabled) {

@@ -37,6 +37,8 @@ class WebKitRuntime : public Runtime {
                      const BrowserSettings& settings, RefPtr<RequestContext> request_context) override;
   RefPtr<RequestContext> GetGlobalRequestContext() override;
   RefPtr<CookieManager> GetGlobalCookieManager() override;
+  EngineDescription Describe(const CommandLine& browser_switches) override;
+  bool ClearWebsiteData(WebsiteData what, std::function<void(bool ok)> done) override;
   bool IsWindow(WindowHandle window) override;
   bool GetRootWindowRect(WindowHandle window, Rect* rect) override;
   bool GetClientRect(WindowHandle window, Rect* rect) override;

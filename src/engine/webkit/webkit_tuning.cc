@@ -150,4 +150,35 @@ void ApplyTuning(WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+std::string DescribeRenderer() {
+  const char* compositing_off = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  if (compositing_off && *compositing_off && g_strcmp0(compositing_off, "0") != 0)
+    return "software (WEBKIT_DISABLE_COMPOSITING_MODE is set: pages paint without GL)";
+  if (!HasGpuDevice()) {
+    return IsSet("LIBGL_ALWAYS_SOFTWARE") ? "software (LIBGL_ALWAYS_SOFTWARE is set; hardware acceleration off)"
+                                          : "software (no GPU device; hardware acceleration off)";
+  }
+  // The DRM nodes and the kernel driver behind each.
+  std::string devices;
+  if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
+    for (const char* name = g_dir_read_name(dir); name; name = g_dir_read_name(dir)) {
+      if (!g_str_has_prefix(name, "renderD"))
+        continue;
+      std::string entry = std::string("/dev/dri/") + name;
+      const std::string link = std::string("/sys/class/drm/") + name + "/device/driver";
+      if (gchar* target = g_file_read_link(link.c_str(), nullptr)) {
+        gchar* driver = g_path_get_basename(target);
+        entry += std::string(" (") + driver + ")";
+        g_free(driver);
+        g_free(target);
+      }
+      devices += (devices.empty() ? "" : ", ") + entry;
+    }
+    g_dir_close(dir);
+  }
+  if (devices.empty() && g_file_test("/dev/nvidia0", G_FILE_TEST_EXISTS))
+    devices = "/dev/nvidia0";
+  return "GPU (" + devices + "; hardware acceleration as WebKit decides)";
+}
+
 }  // namespace engine::webkit

@@ -7,6 +7,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace engine::webkit {
 
 // True when the machine has a GPU device node. Without one, GL is emulated in
@@ -21,5 +23,9 @@ bool HasGpuDevice();
 bool PrepareDisplayEnvironment();
 
 void ApplyTuning(WebKitSettings* settings);
+
+// How pages are drawn, as ApplyTuning and the environment decide it: "GPU
+// (...)" with the device, or "software (...)" with the reason.
+std::string DescribeRenderer();
 
 }  // namespace engine::webkit
