@@ -88,7 +88,7 @@ void BasicForm::ClearWebsiteData(engine::WebsiteData what) {
       !ui::ConfirmBox(GetGtkWindow(),
                       u"清除全部数据会删除所有登录信息（Cookie）、本地存储和游戏存档，之后需要重新登录。此操作无法撤销。\n"
                       u"确定要清除吗？",
-                      u"清除全部数据", u"清除")) {
+                      u"清除全部数据", u"清除(_C)")) {
     return;
   }
   const bool started = engine::ClearWebsiteData(what, ToWeakCallback([this, everything](bool ok) {

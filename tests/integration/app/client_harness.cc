@@ -61,6 +61,10 @@ ClientHarness::ClientHarness() {
 }
 
 ClientHarness::~ClientHarness() {
+  for (GPid other : others_) {
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+  }
   if (pid_ && !exited_) {
     kill(pid_, SIGKILL);
     WaitForExit(5000);
@@ -145,6 +149,14 @@ bool ClientHarness::Start() {
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
 
+  pid_ = Spawn(args_, dir_ + "/client.log");
+  if (!pid_)
+    return false;
+  child_watch_ = g_child_watch_add(pid_, &ClientHarness::OnChildExit, this);
+  return true;
+}
+
+gchar** ClientHarness::ClientEnvironment() const {
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", (dir_ + "/xdg/data").c_str(), TRUE);
@@ -157,14 +169,23 @@ bool ClientHarness::Start() {
     env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
   for (const std::string& name : unset_env_)
     env = g_environ_unsetenv(env, name.c_str());
+  return env;
+}
+
+GPid ClientHarness::Spawn(const std::vector<std::string>& args, const std::string& log_path) {
+  gchar** env = ClientEnvironment();
   const std::string exe = dir_ + "/morvane";
-  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   GError* spawn_error = nullptr;
   // The client's own output goes to a log in its directory.
   static std::string log;
-  log = dir_ + "/client.log";
+  log = log_path;
+  GPid pid = 0;
   const bool ok = g_spawn_async(
-      dir_.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
+      dir_.c_str(), argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD,
       [](gpointer) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
@@ -173,16 +194,60 @@ bool ClientHarness::Start() {
           close(fd);
         }
       },
-      nullptr, &pid_, &spawn_error);
+      nullptr, &pid, &spawn_error);
   g_strfreev(env);
   if (!ok) {
     ADD_FAILURE() << "cannot start the client: " << (spawn_error ? spawn_error->message : "?");
     if (spawn_error)
       g_error_free(spawn_error);
-    return false;
+    return 0;
   }
-  child_watch_ = g_child_watch_add(pid_, &ClientHarness::OnChildExit, this);
-  return true;
+  return pid;
+}
+
+int ClientHarness::RunAgain(const std::vector<std::string>& args, std::string* output, int timeout_ms) {
+  static int runs = 0;
+  const std::string log = dir_ + "/run-" + std::to_string(++runs) + ".log";
+  const GPid pid = Spawn(args, log);
+  if (!pid)
+    return -1;
+  struct Exit {
+    bool done = false;
+    int code = -1;
+  } exit;
+  g_child_watch_add(
+      pid,
+      [](GPid, gint status, gpointer data) {
+        auto* e = static_cast<Exit*>(data);
+        e->done = true;
+        e->code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      },
+      &exit);
+  if (!WaitUntil([&] { return exit.done; }, timeout_ms)) {
+    kill(pid, SIGKILL);
+    WaitUntil([&] { return exit.done; }, 5000);
+  }
+  g_spawn_close_pid(pid);
+  if (output) {
+    gchar* contents = nullptr;
+    *output = g_file_get_contents(log.c_str(), &contents, nullptr, nullptr) ? contents : "";
+    g_free(contents);
+  }
+  return exit.done ? exit.code : -1;
+}
+
+int ClientHarness::StartAnother(const std::vector<std::string>& args) {
+  const GPid pid = Spawn(args, dir_ + "/client-" + std::to_string(others_.size() + 2) + ".log");
+  if (pid)
+    others_.push_back(pid);
+  return pid;
+}
+
+std::string ClientHarness::FocusedWindow() {
+  std::string id = Run({"xdotool", "getwindowfocus"});
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+    id.pop_back();
+  return id;
 }
 
 void ClientHarness::OnChildExit(GPid, gint status, gpointer self) {
@@ -211,11 +276,11 @@ bool ClientHarness::WaitUntil(const std::function<bool()>& pred, int timeout_ms)
   }
 }
 
-std::vector<XWindow> ClientHarness::FindWindows(const std::string& title_pattern) {
+std::vector<XWindow> ClientHarness::FindWindowsOf(int pid, const std::string& title_pattern) {
   std::vector<XWindow> result;
-  if (!pid_)
+  if (!pid)
     return result;
-  std::istringstream ids(Run({"xdotool", "search", "--pid", std::to_string(pid_), "--name", "."}));
+  std::istringstream ids(Run({"xdotool", "search", "--pid", std::to_string(pid), "--name", "."}));
   std::string id;
   while (ids >> id) {
     std::string title = Run({"xdotool", "getwindowname", id});

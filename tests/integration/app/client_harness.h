@@ -55,8 +55,21 @@ class ClientHarness {
   void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
     routes_.push_back({site, std::move(path), std::move(handler)});
   }
+  // Arguments the client is started with (after the program).
+  void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
+  // Runs the client once more in the same directory and environment with
+  // args, pumping the portal until it ends; its exit code (-1 on time-out,
+  // when it is killed) and what it printed.
+  int RunAgain(const std::vector<std::string>& args, std::string* output, int timeout_ms = 20000);
+  // Starts another client in the same directory and environment (a second
+  // profile); its process id, 0 on failure. It is killed with the harness.
+  int StartAnother(const std::vector<std::string>& args);
+  // Runs a tool (xdotool, tar, ...) and returns its standard output.
+  std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) { return Run(argv, status); }
+  // The X window that has the input focus ("" when none).
+  std::string FocusedWindow();
 
   demo::DemoPortal& portal() { return *portal_; }
   const demo::PortalHosts& hosts() const { return hosts_; }
@@ -69,7 +82,9 @@ class ClientHarness {
 
   // Viewable windows of the client whose title matches: "^x$" exactly x, "^x"
   // starting with x, anything else containing it.
-  std::vector<XWindow> FindWindows(const std::string& title_pattern);
+  std::vector<XWindow> FindWindows(const std::string& title_pattern) { return FindWindowsOf(pid_, title_pattern); }
+  // The same for the windows of another process (StartAnother).
+  std::vector<XWindow> FindWindowsOf(int pid, const std::string& title_pattern);
   std::optional<XWindow> FindWindow(const std::string& title_pattern);
   std::optional<XWindow> WaitForWindow(const std::string& title_pattern, int timeout_ms = 20000);
   bool WaitForNoWindow(const std::string& title_pattern, int timeout_ms = 20000);
@@ -113,11 +128,17 @@ class ClientHarness {
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
+  // The client's environment: the test's, with the harness's and SetEnv's variables.
+  gchar** ClientEnvironment() const;
+  // Starts the client with args, its output to log; 0 on failure.
+  GPid Spawn(const std::vector<std::string>& args, const std::string& log);
 
   std::string dir_;
   std::string config_;
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<std::string> unset_env_;
+  std::vector<std::string> args_;
+  std::vector<GPid> others_;
   bool flash_runtime_ = false;
   struct Route {
     demo::Site site;
