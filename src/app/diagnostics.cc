@@ -69,7 +69,7 @@ std::string RemoveIdentifiers(const std::string& config_text) {
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : Lower(Trimmed(line.substr(0, equals)));
     if (key == "uid" || key == "filename")
-      out += "; " + key + " removed";
+      out += "; " + key + " removed" + (!line.empty() && line.back() == '\r' ? "\r" : "");
     else
       out += line;
     if (!last)

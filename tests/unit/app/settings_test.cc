@@ -89,6 +89,9 @@ TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
       {"game_host=[::1", "game_host", "is not a host"},
       {"title_code_page=NO-SUCH-PAGE", "title_code_page", "is not a code page"},
       {"title_code_page=GBK//IGNORE", "title_code_page", "is not a code page"},
+      {"boss_key=Z", "boss_key", "is not a shortcut"},
+      {"boss_key=Ctrl+Alt", "boss_key", "is not a shortcut"},
+      {"boss_key=Ctrl+Ctrl+Z", "boss_key", "is not a shortcut"},
   };
   for (const Case& c : cases) {
     const app::ClientSettings s = Read(std::string("[client]\n") + c.line + "\n");
@@ -96,6 +99,7 @@ TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
     EXPECT_EQ(s.pay_host, app::kDefaultPayHost) << c.line;
     EXPECT_EQ(s.game_host, app::kDefaultGameHost) << c.line;
     EXPECT_EQ(s.title_code_page, u"GBK") << c.line;
+    EXPECT_EQ(s.boss_key, app::kDefaultBossKey) << c.line;
     const std::string messages = Messages(s);
     EXPECT_NE(messages.find(c.key), std::string::npos) << c.line << ": " << messages;
     EXPECT_NE(messages.find(c.why), std::string::npos) << c.line << ": " << messages;
@@ -110,6 +114,24 @@ TEST_F(ConfigFile, LongValuesAreCutForIdentifiersAndRefusedForHosts) {
   EXPECT_EQ(s.filename, std::u16string(255, u'x'));
   EXPECT_EQ(s.portal_host, app::kDefaultPortalHost);
   EXPECT_NE(Messages(s).find("longer than 255"), std::string::npos);
+}
+
+TEST_F(ConfigFile, BossKeyIsReadAsWrittenAndEmptyTurnsItOff) {
+  struct Case {
+    const char* text;  // the [client] lines
+    const char16_t* boss_key;
+  } cases[] = {
+      {"portal_host=p\n", u"Ctrl+Alt+Z"},  // missing: the default
+      {"boss_key=Ctrl+Shift+F12\n", u"Ctrl+Shift+F12"},
+      {"boss_key = \"Super+B\"\n", u"Super+B"},
+      {"boss_key=\n", u""},
+      {"boss_key=\"\"\n", u""},
+  };
+  for (const Case& c : cases) {
+    const app::ClientSettings s = Read(std::string("[client]\n") + c.text);
+    EXPECT_EQ(s.boss_key, c.boss_key) << c.text;
+    EXPECT_EQ(Messages(s).find("boss_key"), std::string::npos) << c.text << Messages(s);
+  }
 }
 
 TEST(HostSetting, AcceptsAuthorityFormsOnly) {
