@@ -96,22 +96,23 @@ ui::LRESULT CefGameForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPAR
       SetEdgeSize(2);
     }
   } else if (msg == ui::WM_ACTIVATE && cef_control) {
-    window_active = ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE);
-    if (window_active)
+    const bool active = ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE);
+    if (active)
       cef_control->SetFocus();
+    sound.SetWindowActive(active);
     ApplySound();
   }
   return ShadowWndBase::HandleMessage(msg, wparam, lparam);
 }
 
-void CefGameForm::SetHiddenByBossKey(bool hidden) {
-  hidden_by_boss_key = hidden;
-  ApplySound();
-}
-
 void CefGameForm::ApplySound() {
   if (cef_control)
-    cef_control->SetAudioMuted(!window_active || hidden_by_boss_key);
+    cef_control->SetAudioMuted(sound.IsMuted());
+}
+
+void CefGameForm::SetHiddenByBossKey(bool hidden) {
+  sound.SetHiddenByBossKey(hidden);
+  ApplySound();
 }
 
 void CefGameForm::PostReturnToLogin() {
