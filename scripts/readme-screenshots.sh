@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots again: the launcher with the login page, and
-# the game window, from the real client on the demo portal under Xvfb.
+# Makes the README's screenshots again: the launcher with the login page, its
+# caption menu open, and the game window, from the real client on the demo portal under Xvfb.
 #
 #   scripts/readme-screenshots.sh [DIST]      (default build/dist; writes docs/*.png)
 #
@@ -27,6 +27,13 @@ sleep 1.5  # let the page paint
 read -r x y w h < <(geometry "$launcher")
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/launcher.png"
 
+# The caption menu (cef/basic.xml: the button left of minimise), then closed again.
+xdotool mousemove $((x + 1000 - 6 - 30 - 4 - 30 - 4 - 15)) $((y + 20)) click 1
+sleep 0.6
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/launcher-menu.png"
+xdotool click 1
+sleep 0.3
+
 # "进入游戏" in the login page (fixed layout of the demo portal's 560x460 page).
 login=$(wait_window "$CLIENT_PID" "*") || true
 xdotool mousemove $((x + 415 + 280)) $((y + 135 + 290)) click 1
@@ -35,4 +42,4 @@ wait_log "game-loaded" 30 || { echo "the game page did not load" >&2; exit 1; }
 sleep 1.5
 read -r x y w h < <(geometry "$game")
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/game.png"
-echo "wrote $OUT/launcher.png and $OUT/game.png"
+echo "wrote $OUT/launcher.png, $OUT/launcher-menu.png and $OUT/game.png"
