@@ -156,6 +156,28 @@ bool ClientHarness::Start() {
   return true;
 }
 
+bool ClientHarness::StartToLogin(XWindow* launcher, XWindow* login) {
+  if (!Start())
+    return false;
+  const std::optional<XWindow> found_launcher = WaitForWindow(kLauncherTitle);
+  if (!found_launcher) {
+    ADD_FAILURE() << "no launcher window; the client's output:\n" << ClientLog();
+    return false;
+  }
+  *launcher = *found_launcher;
+  if (!WaitUntil([&] { return !Requests("login-loaded").empty(); }, 20000)) {
+    ADD_FAILURE() << "the login page never loaded";
+    return false;
+  }
+  const std::optional<XWindow> found_login = WaitForWindow(kLoginTitle);
+  if (!found_login) {
+    ADD_FAILURE() << "no login window";
+    return false;
+  }
+  *login = *found_login;
+  return true;
+}
+
 gchar** ClientHarness::ClientEnvironment() const {
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);

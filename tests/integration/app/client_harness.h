@@ -28,6 +28,16 @@
 
 namespace test {
 
+// The client's window titles as the tests look them up, and the demo login
+// page's "进入游戏" button (its layout is fixed, 560x460).
+inline constexpr char kLauncherTitle[] = "^Morvane$";
+inline constexpr char kLoginTitle[] = "登录";
+inline constexpr char kGameTitle[] = "^Morvane-";
+struct Point {
+  int x, y;
+};
+inline constexpr Point kStartButton{280, 290};
+
 struct XWindow {
   std::string id;
   std::string title;
@@ -59,6 +69,9 @@ class ClientHarness {
   void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
+  // Start, then waits for the launcher and the login window with the login
+  // page loaded in it; false (with a failure) when one of them does not come.
+  bool StartToLogin(XWindow* launcher, XWindow* login);
   // Runs the client once more in the same directory and environment with
   // args, pumping the portal until it ends; its exit code (-1 on time-out,
   // when it is killed) and what it printed.

@@ -17,17 +17,18 @@
 namespace {
 
 using test::ClientHarness;
+using test::kGameTitle;
+using test::kLauncherTitle;
+using test::kLoginTitle;
+using test::kStartButton;
+using test::Point;
 using test::XWindow;
 
 // Where things are: the launcher document (cef/basic.xml), the login page's
 // fixed layout (560x460, see the demo portal) and the game caption (cef/game.xml).
 constexpr int kLauncherWidth = 1000, kLauncherHeight = 640;
 constexpr int kLoginX = 415, kLoginY = 135, kLoginWidth = 560, kLoginHeight = 460;
-struct Point {
-  int x, y;
-};
 constexpr Point kLauncherClose{1000 - 6 - 15, 20};
-constexpr Point kStartButton{280, 290};
 constexpr Point kHelloButton{104, 345};
 constexpr Point kNewsLink{64, 392};         // game host /wd/news: allowed
 constexpr Point kKefuLink{136, 392};        // portal /kefu/: refused
@@ -35,10 +36,6 @@ constexpr Point kKefuPopupLink{208, 392};   // new window: desktop browser
 constexpr Point kPayLink{280, 392};         // payment host: refused
 constexpr Point kNewServerLink{352, 392};   // mg/s/new_server/: refused
 constexpr Point kSiteLink{424, 392};        // game host outside /wd/: refused
-
-const char kLauncherTitle[] = "^Morvane$";
-const char kLoginTitle[] = "登录";
-const char kGameTitle[] = "^Morvane-";
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
@@ -49,17 +46,7 @@ class ClientRoad : public testing::Test {
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   }
   // Starts the client and waits for the launcher with the login page in it.
-  void StartToLogin() {
-    ASSERT_TRUE(client_.Start());
-    auto launcher = client_.WaitForWindow(kLauncherTitle);
-    ASSERT_TRUE(launcher) << "no launcher window; the client's output:\n" << client_.ClientLog();
-    launcher_ = *launcher;
-    ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("login-loaded").empty(); }, 20000))
-        << "the login page never loaded";
-    auto login = client_.WaitForWindow(kLoginTitle);
-    ASSERT_TRUE(login) << "no login window";
-    login_ = *login;
-  }
+  void StartToLogin() { ASSERT_TRUE(client_.StartToLogin(&launcher_, &login_)); }
   void ClickLogin(Point p) { client_.Click(login_.x + p.x, login_.y + p.y); }
 
   // A desktop without a session bus (as a bare X server has): no address, and

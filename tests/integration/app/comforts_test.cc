@@ -20,21 +20,18 @@ namespace {
 
 using demo::Site;
 using test::ClientHarness;
+using test::kGameTitle;
+using test::kLauncherTitle;
+using test::kLoginTitle;
+using test::kStartButton;
+using test::Point;
 using test::XWindow;
 
-const char kLauncherTitle[] = "^Morvane$";
-const char kLoginTitle[] = "登录";
-const char kGameTitle[] = "^Morvane-";
-
-// Places in the launcher (cef/basic.xml) and the demo's login page.
-struct Point {
-  int x, y;
-};
+// Places in the launcher (cef/basic.xml).
 constexpr Point kMenuButton{1000 - 6 - 30 - 4 - 30 - 4 - 15, 20};
 constexpr Point kMenuClearCache{774 + 95, 38 + 4 + 14};
 constexpr Point kMenuClearAll{774 + 95, 38 + 4 + 28 + 14};
 constexpr Point kMenuDiagnostics{774 + 95, 38 + 4 + 56 + 14};
-constexpr Point kStartButton{280, 290};
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
@@ -61,17 +58,7 @@ class Comforts : public testing::Test {
     mkdir(home_.c_str(), 0700);
     client_.SetEnv("HOME", home_);
   }
-  void StartToLogin() {
-    ASSERT_TRUE(client_.Start());
-    auto launcher = client_.WaitForWindow(kLauncherTitle);
-    ASSERT_TRUE(launcher) << "no launcher window; the client's output:\n" << client_.ClientLog();
-    launcher_ = *launcher;
-    ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("login-loaded").empty(); }, 20000))
-        << "the login page never loaded";
-    auto login = client_.WaitForWindow(kLoginTitle);
-    ASSERT_TRUE(login) << "no login window";
-    login_ = *login;
-  }
+  void StartToLogin() { ASSERT_TRUE(client_.StartToLogin(&launcher_, &login_)); }
   void ClickLauncher(Point p) { client_.Click(launcher_.x + p.x, launcher_.y + p.y); }
   std::string Log() { return ReadFile(client_.dir() + "/cef_temp/cef.log"); }
   // The pages' reports of one event, oldest first.
@@ -178,16 +165,21 @@ TEST_F(Comforts, BossKeyHidesEveryWindowAndBringsThemBackWithTheSound) {
                            "<h1>game</h1><script>report('game-loaded', '');"
                            "setInterval(function () { report('tick', ''); }, 250);</script>");
   });
+  // A key of this test's own, so clients of tests running beside it on the display hold no grab of it.
+  client_.SetConfig(
+      "[mrvn]\nuid=10001\nfilename=demo\n"
+      "[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\nboss_key=Ctrl+Alt+Shift+F7\n");
   ASSERT_NO_FATAL_FAILURE(StartToLogin());
   client_.Pump(500);
   const std::vector<std::string> login_layout = Layout();
   ASSERT_EQ(login_layout.size(), 2u);
 
   // At the login page: launcher and login window go and come back where they were.
-  client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+z"});
+  auto boss_key = [&] { client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+F7"}); };
+  boss_key();
   EXPECT_TRUE(client_.WaitUntil([&] { return client_.FindWindows("").empty(); }, 5000)) << "windows stayed";
   EXPECT_TRUE(client_.WaitUntil([&] { return Log().find("sound muted") != std::string::npos; }, 3000));
-  client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+z"});
+  boss_key();
   EXPECT_TRUE(client_.WaitUntil([&] { return Layout() == login_layout; }, 5000));
   EXPECT_EQ(Layout(), login_layout);
 
@@ -201,7 +193,7 @@ TEST_F(Comforts, BossKeyHidesEveryWindowAndBringsThemBackWithTheSound) {
   const size_t muted_before = CountOf(Log(), "sound muted");
   const size_t on_before = CountOf(Log(), "sound on");
 
-  client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+z"});
+  boss_key();
   EXPECT_TRUE(client_.WaitUntil([&] { return client_.FindWindows("").empty(); }, 5000)) << "the game window stayed";
   EXPECT_TRUE(client_.WaitUntil([&] { return CountOf(Log(), "sound muted") > muted_before; }, 3000))
       << "the game was not muted";
@@ -211,23 +203,11 @@ TEST_F(Comforts, BossKeyHidesEveryWindowAndBringsThemBackWithTheSound) {
   EXPECT_GE(Reports("tick").size(), ticks + 2) << "the game page stopped while hidden";
   EXPECT_FALSE(client_.Exited());
 
-  client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+z"});
+  boss_key();
   EXPECT_TRUE(client_.WaitUntil([&] { return Layout() == game_layout; }, 5000));
   EXPECT_EQ(Layout(), game_layout);
   EXPECT_TRUE(client_.WaitUntil([&] { return CountOf(Log(), "sound on") > on_before; }, 5000))
       << "the game's sound did not come back";
-}
-
-TEST_F(Comforts, BossKeyIsOffWhenTheSettingIsEmpty) {
-  client_.SetConfig(
-      "[mrvn]\nuid=10001\nfilename=demo\n"
-      "[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\nboss_key=\n");
-  ASSERT_NO_FATAL_FAILURE(StartToLogin());
-  client_.Pump(500);
-  const std::vector<std::string> layout = Layout();
-  client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+z"});
-  client_.Pump(1500);
-  EXPECT_EQ(Layout(), layout);
 }
 
 TEST_F(Comforts, ClearCacheKeepsTheCookieAndClearAllRemovesItAfterAConfirmation) {

@@ -27,17 +27,14 @@ namespace {
 using demo::DemoPortal;
 using demo::Site;
 using test::ClientHarness;
+using test::kGameTitle;
+using test::kLauncherTitle;
+using test::kLoginTitle;
+using test::kStartButton;
+using test::Point;
 using test::XWindow;
 
-const char kLauncherTitle[] = "^Morvane$";
-const char kLoginTitle[] = "登录";
-const char kGameTitle[] = "^Morvane-";
-
 // Places in the demo's login page (560x460, fixed layout).
-struct Point {
-  int x, y;
-};
-constexpr Point kStartButton{280, 290};       // "进入游戏": opens the game window
 constexpr Point kKefuPopupLink{208, 392};     // target=_blank: the desktop browser
 
 // What a row works with once the login page is up.
@@ -208,14 +205,9 @@ TEST_P(HostilePages, TheClientKeepsItsWindowsPagesAndEnvironment) {
       out->body = html(client.portal());
     });
   }
-  ASSERT_TRUE(client.Start());
-  auto launcher = client.WaitForWindow(kLauncherTitle);
-  ASSERT_TRUE(launcher) << "no launcher window; the client's output:\n" << client.ClientLog();
-  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-loaded").empty(); }, 20000))
-      << "the login page never loaded";
-  auto login = client.WaitForWindow(kLoginTitle);
-  ASSERT_TRUE(login) << "no login window";
-  HostileRun run{client, *launcher, *login};
+  XWindow launcher, login;
+  ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+  HostileRun run{client, launcher, login};
   ASSERT_NO_FATAL_FAILURE(row.act(run));
   row.check(run);
 }
