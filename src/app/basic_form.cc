@@ -153,6 +153,10 @@ ui::LRESULT BasicForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM
 }
 
 void BasicForm::OpenGame(std::unique_ptr<std::u16string> url) {
+  // Hidden by the boss key: a page does not bring a window onto the screen.
+  if (boss_key.IsHidden())
+    return;
+  ShowMenu(false);
   // One game window at a time: asked again, the open one comes to the front.
   if (CefGameForm* open = GetGameForm(); open && !open->HasReturnedToLogin()) {
     open->ShowWindow(true, true);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <regex>
 
 #include "base/file_util.h"
 #include "base/profile.h"
@@ -84,9 +83,29 @@ std::string RemoveIdentifiersFromLog(std::string log, const std::vector<std::str
     if (value.size() >= 3)
       ReplaceAll(&log, value, kRemoved);
   }
-  // The login URL carries the identifiers as uid= and suid=.
-  static const std::regex kParameter("([?&;](?:uid|suid|filename)=)[^&#\\s\"'<>]*", std::regex::icase);
-  return std::regex_replace(log, kParameter, std::string("$1") + kRemoved);
+  // The login URL carries the identifiers as uid= and suid=. One pass, no
+  // regular expression: the log may hold megabytes and the menu waits for it.
+  static const std::string kParameters[] = {"uid=", "suid=", "filename="};
+  std::string out;
+  out.reserve(log.size());
+  size_t i = 0;
+  while (i < log.size()) {
+    const char c = log[i++];
+    out += c;
+    if (c != '?' && c != '&' && c != ';')
+      continue;
+    for (const std::string& name : kParameters) {
+      if (log.size() - i < name.size() || Lower(log.substr(i, name.size())) != name)
+        continue;
+      out.append(log, i, name.size());
+      i += name.size();
+      while (i < log.size() && std::strchr("&#\"'<> \t\r\n", log[i]) == nullptr)
+        ++i;
+      out += kRemoved;
+      break;
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> RecentTerminations(const std::string& log, size_t limit) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/control.h"
+#include "ui/gtk/window_hider.h"
 
 namespace comp {
 
@@ -35,6 +36,9 @@ std::u16string Toast::CutText(const std::u16string& content) {
 }
 
 Toast* Toast::ShowToast(const std::u16string& content, int duration_ms, ui::WindowHandle parent) {
+  // The boss key keeps everything of the client off the screen.
+  if (ui::WindowHider::AnyHidden())
+    return nullptr;
   auto& shown = ShownToasts();
   for (auto it = shown.begin(); it != shown.end();) {
     it = it->second.alive.expired() ? shown.erase(it) : std::next(it);

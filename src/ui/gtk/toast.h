@@ -19,8 +19,9 @@ inline constexpr size_t kMaxToastChars = 1000;
 
 class Toast : public ui::WindowImplBase {
  public:
-  // Returns the toast, or nullptr when toast.xml cannot be read. duration_ms
-  // of 0 or less keeps it until it is closed.
+  // Returns the toast, or nullptr when toast.xml cannot be read or the boss
+  // key holds the client's windows hidden. duration_ms of 0 or less keeps it
+  // until it is closed.
   static Toast* ShowToast(const std::u16string& content, int duration_ms, ui::WindowHandle parent);
 
   std::u16string GetWindowClassName() const override { return u"Toast"; }

@@ -5,8 +5,17 @@
 #include "ui/gtk/window_impl_base.h"
 
 namespace ui {
+namespace {
+int g_hiders_hidden = 0;  // UI thread only
+}  // namespace
 
-WindowHider::~WindowHider() { Forget(); }
+bool WindowHider::AnyHidden() { return g_hiders_hidden > 0; }
+
+WindowHider::~WindowHider() {
+  if (hidden_)
+    --g_hiders_hidden;
+  Forget();
+}
 
 void WindowHider::Forget() {
   for (auto& entry : entries_) {
@@ -57,6 +66,7 @@ bool WindowHider::HideAll() {
       gtk_widget_hide(entry->widget);
   }
   hidden_ = true;
+  ++g_hiders_hidden;
   return true;
 }
 
@@ -64,6 +74,7 @@ bool WindowHider::RestoreAll() {
   if (!hidden_)
     return false;
   hidden_ = false;
+  --g_hiders_hidden;
   // The window that had the focus comes last, so it is on top and focused.
   Entry* focused = nullptr;
   for (auto& entry : entries_) {

@@ -34,6 +34,9 @@ class WindowHider {
   // Shows what HideAll hid; false when nothing is hidden.
   bool RestoreAll();
   bool IsHidden() const { return hidden_; }
+  // True while some hider holds the windows hidden: nothing new (a toast a
+  // page asks for) may show up then.
+  static bool AnyHidden();
   // How many windows HideAll took away.
   size_t HiddenCount() const { return entries_.size(); }
 

@@ -72,10 +72,12 @@ class Comforts : public testing::Test {
     const size_t at = reports.back().find("&detail=");
     return at == std::string::npos ? "" : reports.back().substr(at + 8);
   }
-  // The client's windows, title and geometry, sorted.
+  // The client's windows but toasts (they come and go), title and geometry, sorted.
   std::vector<std::string> Layout(int pid = 0) {
     std::vector<std::string> layout;
     for (const XWindow& w : pid ? client_.FindWindowsOf(pid, "") : client_.FindWindows("")) {
+      if (w.title == "Toast")
+        continue;
       layout.push_back(w.title + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
                        std::to_string(w.width) + "x" + std::to_string(w.height));
     }
@@ -163,7 +165,8 @@ TEST_F(Comforts, BossKeyHidesEveryWindowAndBringsThemBackWithTheSound) {
   client_.AddRoute(Site::kGame, "/wd/play", [](const demo::Request&, demo::Response* out) {
     out->body = demo::Page("game", "",
                            "<h1>game</h1><script>report('game-loaded', '');"
-                           "setInterval(function () { report('tick', ''); }, 250);</script>");
+                           "setInterval(function () { report('tick', ''); }, 250);"
+                           "setInterval(function () { showMessage('tick'); }, 700);</script>");
   });
   // A key of this test's own, so clients of tests running beside it on the display hold no grab of it.
   client_.SetConfig(
@@ -201,6 +204,7 @@ TEST_F(Comforts, BossKeyHidesEveryWindowAndBringsThemBackWithTheSound) {
   const size_t ticks = Reports("tick").size();
   client_.Pump(3000);
   EXPECT_GE(Reports("tick").size(), ticks + 2) << "the game page stopped while hidden";
+  EXPECT_TRUE(client_.FindWindows("").empty()) << "a toast the page asked for showed up while hidden";
   EXPECT_FALSE(client_.Exited());
 
   boss_key();
