@@ -39,15 +39,28 @@ class SingleInstanceTest : public testing::Test {
       g_main_context_iteration(nullptr, FALSE);
     return later.get();
   }
+  // The address of the instance socket in dir_.
+  sockaddr_un SocketAddress() const {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = dir_ + "instance.sock";
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    return addr;
+  }
+  // A first start in dir that counts how often later starts ask it.
+  void StartFirst(SingleInstance* first, const std::string& dir, int* activations) {
+    std::string error;
+    ASSERT_EQ(first->Acquire(base::UTF8ToUTF16(dir), &error), SingleInstance::Result::kFirst) << error;
+    first->Listen([activations] { ++*activations; });
+  }
   std::string dir_;
 };
 
 TEST_F(SingleInstanceTest, ALaterStartAsksTheFirstToComeForwardAndIsToldItWasDone) {
   SingleInstance first;
-  std::string error;
-  ASSERT_EQ(first.Acquire(base::UTF8ToUTF16(dir_), &error), SingleInstance::Result::kFirst) << error;
   int activations = 0;
-  first.Listen([&] { ++activations; });
+  ASSERT_NO_FATAL_FAILURE(StartFirst(&first, dir_, &activations));
+  std::string error;
   EXPECT_EQ(LaterStart(dir_, &error), SingleInstance::Result::kForwarded) << error;
   EXPECT_EQ(activations, 1);
   EXPECT_EQ(LaterStart(dir_, &error), SingleInstance::Result::kForwarded) << error;
@@ -61,33 +74,25 @@ TEST_F(SingleInstanceTest, TheLockGoesWithTheFirstAndItsSocketFileIsReplaced) {
   }
   // A socket file left behind (a client that crashed) does not block the next start.
   const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = dir_ + "instance.sock";
-  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+  sockaddr_un addr = SocketAddress();
   ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
   close(stale);
   SingleInstance next;
-  std::string error;
-  ASSERT_EQ(next.Acquire(base::UTF8ToUTF16(dir_), &error), SingleInstance::Result::kFirst) << error;
   int activations = 0;
-  next.Listen([&] { ++activations; });
+  ASSERT_NO_FATAL_FAILURE(StartFirst(&next, dir_, &activations));
+  std::string error;
   EXPECT_EQ(LaterStart(dir_, &error), SingleInstance::Result::kForwarded) << error;
   EXPECT_EQ(activations, 1);
 }
 
 TEST_F(SingleInstanceTest, AnythingButTheOneMessageIsDroppedUnanswered) {
   SingleInstance first;
-  ASSERT_EQ(first.Acquire(base::UTF8ToUTF16(dir_), nullptr), SingleInstance::Result::kFirst);
   int activations = 0;
-  first.Listen([&] { ++activations; });
+  ASSERT_NO_FATAL_FAILURE(StartFirst(&first, dir_, &activations));
   for (const char* message : {"activate", "activat\n", "activate\nactivate\n", "ACTIVATE\n", "quit\n",
                               "a much longer message than the one line\n"}) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = dir_ + "instance.sock";
-    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    sockaddr_un addr = SocketAddress();
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     ASSERT_GT(send(fd, message, std::strlen(message), 0), 0);
     shutdown(fd, SHUT_WR);
@@ -118,10 +123,9 @@ TEST_F(SingleInstanceTest, AFolderTooDeepForASocketPathUsesAnAbstractName) {
   EXPECT_EQ(SingleInstance::SocketAddressFor(dir_), dir_ + "instance.sock");
 
   SingleInstance first;
-  std::string error;
-  ASSERT_EQ(first.Acquire(base::UTF8ToUTF16(deep), &error), SingleInstance::Result::kFirst) << error;
   int activations = 0;
-  first.Listen([&] { ++activations; });
+  ASSERT_NO_FATAL_FAILURE(StartFirst(&first, deep, &activations));
+  std::string error;
   EXPECT_EQ(LaterStart(deep, &error), SingleInstance::Result::kForwarded) << error;
   EXPECT_EQ(activations, 1);
   // The deep folders go before the test's folder.
