@@ -90,14 +90,15 @@ class Comforts : public testing::Test {
   XWindow launcher_, login_;
 };
 
-// A login page that reports its localStorage value and its cookie, then sets
-// both when they are missing ("ls" and "cookie" events, every 500 ms).
+// A login page that reports its localStorage value ("ls") and its cookie
+// ("cookie-at-load") when it loads, then sets both when they are missing, and
+// reports the cookie again every 500 ms ("cookie").
 std::string StoragePage() {
   return demo::Page("Morvane 登录", "",
                     "<h1>login</h1><script>report('login-loaded', location.search);"
                     "report('ls', localStorage.getItem('who') || 'none');"
                     "if (!localStorage.getItem('who')) localStorage.setItem('who', 'v' + Date.now());"
-                    "report('cookie', document.cookie || 'none');"
+                    "report('cookie-at-load', document.cookie || 'none');"
                     "if (document.cookie.indexOf('session=') < 0) document.cookie = 'session=abc; max-age=86400; path=/';"
                     "setInterval(function () { report('cookie', document.cookie || 'none'); }, 500);"
                     "</script>");
@@ -254,18 +255,15 @@ TEST_F(Comforts, ClearCacheKeepsTheCookieAndClearAllRemovesItAfterAConfirmation)
   // Confirmed (Alt+C, the button's key), the cookie is gone at once and the login page shows it.
   dialog = ask();
   ASSERT_TRUE(dialog) << "no confirmation the second time";
-  const size_t loads = client_.Requests("login-loaded").size();
+  const size_t loads = Reports("cookie-at-load").size();
   client_.RunTool({"xdotool", "windowfocus", "--sync", dialog->id});
   client_.RunTool({"xdotool", "key", "alt+c"});
   ASSERT_TRUE(client_.WaitForNoWindow("^清除全部数据$", 5000));
   EXPECT_TRUE(client_.WaitUntil([&] { return Log().find("clearing all website data") != std::string::npos; }, 5000));
-  ASSERT_TRUE(client_.WaitUntil([&] { return client_.Requests("login-loaded").size() > loads; }, 10000))
+  ASSERT_TRUE(client_.WaitUntil([&] { return Reports("cookie-at-load").size() > loads; }, 10000))
       << "the login page was not loaded again";
-  // The reloaded page reported no cookie before setting it again.
-  const auto cookies = Reports("cookie");
-  EXPECT_TRUE(std::any_of(cookies.end() - std::min<size_t>(cookies.size(), 6), cookies.end(),
-                          [](const std::string& r) { return r.find("detail=none") != std::string::npos; }))
-      << "the cookie survived clearing all data";
+  // The reloaded page found no cookie (it sets one again afterwards).
+  EXPECT_EQ(LastDetail("cookie-at-load"), "none") << "the cookie survived clearing all data";
   EXPECT_FALSE(client_.Exited());
 }
 
