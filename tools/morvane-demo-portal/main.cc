@@ -5,12 +5,17 @@
 //     --config  the client's settings (default: config.ini beside the executable)
 //     --log     print one line per request
 //     --autoplay  the game page plays by itself (for long runs)
+//     --until-eof also stop when standard input ends: a starter that holds the
+//                 pipe's other end stops the portal by ending, however it ends
 
 #include <glib-unix.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "base/file_util.h"
 #include "base/profile.h"
@@ -28,12 +33,23 @@ gboolean OnSignal(gpointer loop) {
   return G_SOURCE_REMOVE;
 }
 
+// Standard input's end (or an error on it) stops the portal; what is written is ignored.
+gboolean OnInput(gint fd, GIOCondition, gpointer loop) {
+  char buffer[256];
+  const ssize_t n = read(fd, buffer, sizeof(buffer));
+  if (n > 0 || (n < 0 && errno == EINTR))
+    return G_SOURCE_CONTINUE;
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::u16string config = base::GetExecutableDirectory() + u"config.ini";
   bool log = false;
   bool autoplay = false;
+  bool until_eof = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       config = base::UTF8ToUTF16(argv[++i]);
@@ -41,8 +57,10 @@ int main(int argc, char** argv) {
       log = true;
     } else if (std::strcmp(argv[i], "--autoplay") == 0) {
       autoplay = true;
+    } else if (std::strcmp(argv[i], "--until-eof") == 0) {
+      until_eof = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--config PATH] [--log] [--autoplay]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--config PATH] [--log] [--autoplay] [--until-eof]\n", argv[0]);
       return 2;
     }
   }
@@ -66,6 +84,8 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_unix_signal_add(SIGINT, OnSignal, loop);
   g_unix_signal_add(SIGTERM, OnSignal, loop);
+  if (until_eof)
+    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, loop);
   g_main_loop_run(loop);
   portal.Stop();
   g_main_loop_unref(loop);
