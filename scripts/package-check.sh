@@ -93,7 +93,14 @@ remove_player() {
   [ -n "$pids" ] && kill -9 $pids 2>/dev/null
   userdel --remove "$PLAYER" 2>/dev/null || true
 }
-trap remove_player EXIT
+# On a failure the machine is left as it was: no test user, no package.
+cleanup() {
+  remove_player
+  if [ -z "${removed:-}" ] && dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q 'install ok'; then
+    apt-get remove --purge -y morvane > /dev/null 2>&1 || true
+  fi
+}
+trap cleanup EXIT
 mkdir -p "$home/check"
 cp scripts/package-road.sh scripts/client-session.sh "$home/check/"
 chown -R "$PLAYER:" "$home/check"
@@ -108,8 +115,20 @@ cp -r "$home/check/out/." "$OUT/" 2>/dev/null || true
 [ "$road_status" -eq 0 ] || { tail -n 30 "$OUT/client.log" 2>/dev/null; fail "the road failed"; }
 
 step "where the client wrote"
-written_usr=$(find /usr -newer "$stamp" 2>/dev/null || true)
-[ -z "$written_usr" ] || fail "written under /usr during the run: $written_usr"
+# Anything under /usr changed since the run began that no installed package
+# owns (another apt-get run on a shared machine may add packages meanwhile).
+mapfile -t changed < <(find /usr -newer "$stamp" 2>/dev/null)
+if [ ${#changed[@]} -gt 0 ]; then
+  unowned=()
+  while IFS= read -r path; do
+    # With the merged /usr, dpkg may know /usr/bin/x as /bin/x.
+    alias="${path#/usr}"
+    [ "$alias" != "$path" ] && [ -n "$alias" ] && dpkg-query -S "$alias" >/dev/null 2>&1 && continue
+    unowned+=("$path")
+  done < <(dpkg-query -S "${changed[@]}" 2>&1 >/dev/null | sed -n 's/^dpkg-query: no path found matching pattern //p')
+  [ ${#unowned[@]} -eq 0 ] || fail "written under /usr during the run: ${unowned[*]}"
+fi
+[ ! -e /usr/lib/morvane/cef_temp ] || fail "the client made /usr/lib/morvane/cef_temp"
 [ -n "$(find "$home/.cache/morvane" -type f 2>/dev/null | head -1)" ] || fail "no cache in $home/.cache/morvane/"
 [ -s "$home/.local/share/morvane/cef.log" ] || fail "no log at $home/.local/share/morvane/cef.log"
 echo "cache: $home/.cache/morvane/ ($(du -sh "$home/.cache/morvane" | cut -f1)); log: $home/.local/share/morvane/cef.log"
@@ -118,6 +137,7 @@ grep -m3 -i "morvane" "$OUT/client.log" || true
 
 step "remove"
 apt-get remove --purge -y morvane > "$OUT/remove.log" 2>&1 || { cat "$OUT/remove.log"; fail "apt-get remove failed"; }
+removed=1
 left=()
 while IFS= read -r path; do
   if [ -L "$path" ] || [ -f "$path" ]; then left+=("$path"); fi

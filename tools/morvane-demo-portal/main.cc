@@ -1,8 +1,9 @@
-// morvane-demo-portal: serves the demo portal on the loopback hosts named in
-// the client's config.ini until it is interrupted.
+// morvane-demo-portal: serves the demo portal on the loopback hosts of the
+// client's settings until it is interrupted.
 //
 //   morvane-demo-portal [--config PATH] [--log]
-//     --config  the client's settings (default: config.ini beside the executable)
+//     --config  the settings file to read (default: the client's, as it reads
+//               them: config.ini beside the executable, then the player's own)
 //     --log     print one line per request
 //     --autoplay  the game page plays by itself (for long runs)
 //     --until-eof also stop when standard input ends: a starter that holds the
@@ -17,16 +18,13 @@
 
 #include <unistd.h>
 
+#include "app/settings.h"
+#include "app/user_folders.h"
 #include "base/file_util.h"
-#include "base/profile.h"
 #include "base/string_util.h"
 #include "portal.h"
 
 namespace {
-
-std::string ReadSetting(const std::u16string& file, const char16_t* key, const char16_t* fallback) {
-  return base::UTF16ToUTF8(base::GetPrivateProfileString(u"client", key, fallback, file));
-}
 
 gboolean OnSignal(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
@@ -46,7 +44,7 @@ gboolean OnInput(gint fd, GIOCondition, gpointer loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::u16string config = base::GetExecutableDirectory() + u"config.ini";
+  std::u16string config;
   bool log = false;
   bool autoplay = false;
   bool until_eof = false;
@@ -64,11 +62,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const app::UserFolders folders = app::ResolveUserFolders(base::GetExecutableDirectory(), u"");
+  const app::ClientSettings settings = config.empty()
+                                           ? app::ReadClientSettings(folders.shipped_config, folders.user_config)
+                                           : app::ReadClientSettings(config);
+  for (const std::u16string& message : settings.messages)
+    base::PrintMessageLine(u"morvane-demo-portal", message);
   demo::PortalHosts hosts;
-  hosts.portal = ReadSetting(config, u"portal_host", u"127.0.0.1:18080");
-  hosts.game = ReadSetting(config, u"game_host", u"127.0.0.1:18081");
-  hosts.pay = ReadSetting(config, u"pay_host", u"127.0.0.1:18082");
-  const std::string code_page = ReadSetting(config, u"title_code_page", u"GBK");
+  hosts.portal = base::UTF16ToUTF8(settings.portal_host);
+  hosts.game = base::UTF16ToUTF8(settings.game_host);
+  hosts.pay = base::UTF16ToUTF8(settings.pay_host);
+  const std::string code_page = base::UTF16ToUTF8(settings.title_code_page);
 
   demo::DemoPortal portal(hosts, code_page);
   portal.set_log_requests(log);
