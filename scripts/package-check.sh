@@ -28,8 +28,8 @@ step() { printf '\n== %s\n' "$*"; }
 fail() { echo "package check: $*" >&2; exit 1; }
 start=$SECONDS
 
-# The validators (the build's own packages come from setup.sh).
-tools=(lintian desktop-file-utils appstream)
+# The validators and what the road uses (the build's own packages come from setup.sh).
+tools=(lintian desktop-file-utils appstream procps python3 x11-utils)
 missing=()
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -105,6 +105,8 @@ timeout 20 tail --pid="$CLIENT_PID" -f /dev/null || fail "the demo entry did not
 wait "$CLIENT_PID" || code=$?
 CLIENT_PID=
 [ "$code" -eq 0 ] || fail "the demo entry ended with exit code $code"
-for _ in $(seq 50); do kill -0 "$portal" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$portal" 2>/dev/null && fail "the demo portal outlived the client"
+# Running, not merely a zombie nobody has reaped yet.
+alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+for _ in $(seq 50); do alive "$portal" || break; sleep 0.1; done
+alive "$portal" && fail "the demo portal outlived the client"
 echo "package road: the demo entry started the portal and the client, and stopped the portal with it"
