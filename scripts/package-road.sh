@@ -53,6 +53,10 @@ launcher=$(wait_window "$CLIENT_PID" "Morvane" 30) || fail "no launcher; the cli
 wait_log "login-load-end" 30 || fail "the login page did not load"
 grep -q "portal /game/s/wdAccess/?name=mrvn&uid=10001&suid=demo" "$WORK/portal.log" ||
   fail "the login request lacks the shipped identifiers"
+# The desktop matches the windows to the menu entry by their X class.
+want_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.morvane.Morvane.desktop)
+class=$(xprop -id "$launcher" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)".*/\1/p')
+[ "$class" = "$want_class" ] || fail "the launcher's X class is \"$class\", the desktop entry says \"$want_class\""
 sleep 1
 read -r x y w h < <(geometry "$launcher")
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$WORK/launcher.png"
