@@ -119,7 +119,8 @@
         has: function (target, key) {
           var to = playerOf.get(element);
           return key in target || !!(to && key in to);
-        }
+        },
+        getPrototypeOf: function (target) { return target; }  // instanceof and the prototype chain stay as they were
       }));
     } catch (e) {}
   }

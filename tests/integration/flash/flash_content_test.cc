@@ -168,8 +168,10 @@ function check() {
   });
   var players = Array.prototype.filter.call(document.getElementsByTagName("*"),
                                             function (e) { return /^ruffle-/.test(e.localName); }).length;
+  var kinds = [kept.embed instanceof HTMLEmbedElement, kept.object instanceof HTMLObjectElement,
+               kept.embed.getAttribute("name")];
   document.title = "result ready=" + ready.sort().join(",") + " players=" + players + " embeds=" + document.embeds.length +
-                   " calls=" + (bad.length ? bad.join("|") : "ok");
+                   " calls=" + (bad.length ? bad.join("|") : "ok") + " kept=" + kinds.join(",");
 }
 </script></body></html>)";
 
@@ -663,7 +665,8 @@ TEST_F(FlashContentTest, MoviesAreFoundEveryWayPagesLookThemUp) {
   StartHost({}, "lookups");
   ASSERT_EQ(WaitForLine("load end"), "load end 200");
   EXPECT_EQ(WaitForLine("title result", 90),
-            "title result ready=added:undefined,embed:undefined,nested:undefined players=3 embeds=2 calls=ok");
+            "title result ready=added:undefined,embed:undefined,nested:undefined players=3 embeds=2 calls=ok "
+            "kept=true,true,byname");
   // Both movies and the added one (scaled into its 32 x 24) are drawn.
   const std::vector<Pixel> pixels = Shoot("lookups", {{"embed stage", 300, 200}, {"embed shape", 90, 70},
                                                       {"object stage", 340 + 300, 200}, {"object shape", 340 + 90, 70},
