@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script_movie.h"
@@ -182,14 +183,18 @@ int main(int argc, char** argv) {
   } else {
     // "step=S SIZE:P50,P99 ..." in microseconds.
     gchar** fields = g_strsplit(report.c_str(), " ", -1);
+    bool header = false;
     for (gchar** field = fields; *field; ++field) {
       if (g_str_has_prefix(*field, "step="))
-        std::printf("page clock step %s us; %d calls per size\n%10s %12s %12s\n", *field + 5, calls, "payload",
-                    "p50 us", "p99 us");
-      else if (const char* colon = std::strchr(*field, ':'); colon && std::strchr(colon, ','))
+        std::printf("page clock step %s us; %d calls per size\n", *field + 5, calls);
+      else if (g_str_has_prefix(*field, "isolated="))
+        std::printf("page cross-origin isolated: %s\n", *field + 9);
+      else if (const char* colon = std::strchr(*field, ':'); colon && std::strchr(colon, ',')) {
+        if (!std::exchange(header, true))
+          std::printf("%10s %12s %12s\n", "payload", "p50 us", "p99 us");
         std::printf("%9.*s B %12.*s %12s\n", static_cast<int>(colon - *field), *field,
                     static_cast<int>(std::strchr(colon, ',') - colon - 1), colon + 1, std::strchr(colon, ',') + 1);
-      else
+      } else
         std::printf("%s\n", *field);
     }
     g_strfreev(fields);

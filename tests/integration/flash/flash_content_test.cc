@@ -92,6 +92,9 @@ function pageAdd(a, b) { return a + b; }
 function pageUpper(s) { return s.toUpperCase() + "!"; }
 function movieReady(available, id, tag, sum) {
   report.push("available=" + available, "objectID=" + id, "tag=" + tag, "sum=" + sum);
+  var inner;
+  try { inner = ref.echo("inner"); } catch (e) { inner = e.name; }
+  report.push("reentrant=" + inner);
   setTimeout(check, 0);
 }
 function check() {
@@ -647,14 +650,15 @@ TEST_F(FlashContentTest, BrokenRuntimeFolderLeavesThePageWorking) {
 // movie, and the element it handed the page (made before the runtime took
 // over) reaches the movie's callbacks; values convert both ways, flashvars
 // reach the movie, and the movie's calls reach page functions and get their
-// results. (The runtime's ActionScript 2 has no ExternalInterface.objectID.)
+// results, also when the page calls the movie back from inside such a call.
+// (The runtime's ActionScript 2 has no ExternalInterface.objectID.)
 TEST_F(FlashContentTest, PageAndMovieCallEachOtherThroughTheLibrarysElement) {
   LinkRuntime();
   StartHost({}, "swfobject");
   ASSERT_EQ(WaitForLine("load end"), "load end 200");
   EXPECT_EQ(WaitForLine("title result", 90),
             "title result version=10+ has10=true embedded=true available=true objectID=undefined tag=from-flashvars sum=5 "
-            "echo=ok ask=ABC! same=replaced");
+            "reentrant=inner echo=ok ask=ABC! same=replaced");
   EXPECT_EQ(StopHost(), 0);
 }
 
