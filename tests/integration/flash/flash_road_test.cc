@@ -154,4 +154,46 @@ TEST(FlashRoad, MovieLinksInTheLoginWindowFollowItsRules) {
   EXPECT_EQ(client.Requests("by-movie-no-click"), std::vector<std::string>{});
 }
 
+// A movie's local save in the login page is there when the player starts the
+// client again (the launcher's close button, then a new start in the same folder).
+TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
+  test::ClientHarness client;
+  client.SetEnv("LANG", "C.UTF-8");
+  client.SetEnv("LC_ALL", "C.UTF-8");
+  client.UseFlashRuntime();
+  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
+    out->content_type = "application/x-shockwave-flash";
+    out->body = flash_test::ScriptedMovie();
+  });
+  client.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [](const demo::Request&, demo::Response* out) {
+    out->body = demo::Page(
+        "Morvane 登录", "",
+        "<embed id='movie' src='/movies/script.swf' type='application/x-shockwave-flash' width='320' height='240'>"
+        "<div id='status'></div><script>"
+        "function pageAdd(a, b) { return a + b; }"
+        "function movieReady() { setTimeout(function () {"
+        "  var movie = document.getElementById('movie'), before = movie.load();"
+        "  var flushed = before === undefined ? movie.save('level 7') : 'kept';"
+        "  report('save', JSON.stringify(before) + ' ' + flushed);"
+        "}, 0); }"
+        "</script>");
+  });
+  constexpr int kLauncherWidth = 1000;  // the launcher's close button sits at its top-right corner
+  auto saves = [&] { return client.Requests("/report?event=save&"); };
+  ASSERT_TRUE(client.Start());
+  auto launcher = client.WaitForWindow("^Morvane$", 60000);
+  ASSERT_TRUE(launcher) << "no launcher";
+  ASSERT_TRUE(client.WaitUntil([&] { return saves().size() == 1; }, 90000)) << "the movie never saved";
+  EXPECT_NE(saves()[0].find("detail=undefined%20true"), std::string::npos) << saves()[0];
+  client.Click(launcher->x + kLauncherWidth - 6 - 15, launcher->y + 20);
+  ASSERT_EQ(client.WaitForExit(), 0);
+
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.WaitForWindow("^Morvane$", 60000)) << "no launcher after the restart";
+  ASSERT_TRUE(client.WaitUntil([&] { return saves().size() == 2; }, 90000)) << "the movie never ran again";
+  EXPECT_NE(saves()[1].find("detail=%22level%207%22%20kept"), std::string::npos) << saves()[1];
+}
+
 }  // namespace
