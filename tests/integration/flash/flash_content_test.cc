@@ -245,6 +245,25 @@ function movieReady() {
 }
 </script></body></html>)";
 
+// The element's stage options, over a red page: wmode transparent and opaque
+// (320 x 240), then scale exactfit and noscale with salign TL (320 x 120 for a
+// 320 x 240 movie) on /stage?scale.
+constexpr char kStagePage[] = R"(<!DOCTYPE html><html><body style="margin:0;background:#f00"><script>
+var scaled = location.search === "?scale";
+[[scaled ? "scale" : "wmode", scaled ? "exactfit" : "transparent", 0],
+ [scaled ? "scale" : "wmode", scaled ? "noscale" : "opaque", 340]].forEach(function (c) {
+  var e = document.createElement("embed");
+  e.setAttribute("src", "/movie.swf");
+  e.setAttribute("type", "application/x-shockwave-flash");
+  e.setAttribute("width", "320");
+  e.setAttribute("height", scaled ? "120" : "240");
+  e.setAttribute(c[0], c[1]);
+  if (c[1] === "noscale") e.setAttribute("salign", "TL");
+  e.setAttribute("style", "position:absolute;top:0;left:" + c[2] + "px");
+  document.body.appendChild(e);
+});
+</script></body></html>)";
+
 std::string* other_url = nullptr;  // the second server's base URL, without the final "/"
 
 std::string FileText(const std::string& path) {
@@ -280,6 +299,8 @@ void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
     body = kAccessPage;
     for (size_t at = body.find("{OTHER}"); at != std::string::npos; at = body.find("{OTHER}"))
       body.replace(at, 7, other_url ? *other_url : "");
+  } else if (p == "/stage") {
+    body = kStagePage;
   } else if (p == "/save") {
     body = kSavePage;
   } else {
@@ -716,6 +737,54 @@ TEST_F(FlashContentTest, LocalSavesSurviveARestartAndStayWithTheirOrigin) {
     StartHost({}, "", run.page);
     ASSERT_EQ(WaitForLine("load end"), "load end 200");
     EXPECT_EQ(WaitForLine("title result", 90), run.result);
+    EXPECT_EQ(StopHost(), 0);
+  }
+}
+
+// wmode, scale and salign of the element reach the runtime: a transparent
+// movie shows the page where its stage has nothing, an opaque one its stage
+// colour; exactfit stretches the movie into the element, noscale with salign
+// TL keeps it at its size from the top-left corner.
+TEST_F(FlashContentTest, StageOptionsOfTheElementApply) {
+  struct Case {
+    const char* page;
+    std::vector<Point> points;
+    std::vector<uint32_t> colors;
+  };
+  constexpr uint32_t kPage = 0xFF0000;
+  const Case cases[] = {
+      {"stage",
+       {{"transparent stage", 300, 200}, {"transparent shape", 90, 70}, {"opaque stage", 340 + 300, 200},
+        {"opaque shape", 340 + 90, 70}},
+       {kPage, kShape, kStage, kShape}},
+      // exactfit: the shape (40,30 100x80) at half height, 15..55; showall would centre a 160 x 120 movie.
+      // noscale TL: the shape at its own place, cut at the element's foot; centred, it would sit 60 px higher.
+      {"stage?scale",
+       {{"exactfit shape", 50, 50}, {"exactfit stage", 50, 70}, {"noscale shape", 340 + 90, 70},
+        {"noscale stage", 340 + 20, 115}},
+       {kShape, kStage, kShape, kStage}},
+  };
+  LinkRuntime();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    lines_.clear();
+    StartHost({}, c.page);
+    ASSERT_EQ(WaitForLine("load end"), "load end 200");
+    std::vector<Pixel> pixels;
+    auto shown = [&] {
+      for (size_t i = 0; i < c.colors.size(); ++i) {
+        if (i >= pixels.size() || !Near(pixels[i], c.colors[i]))
+          return false;
+      }
+      return true;
+    };
+    const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    do {
+      Pump(500);
+      pixels = Shoot(c.page == std::string("stage") ? "stage" : "scale", c.points);
+    } while (!shown() && g_get_monotonic_time() < deadline);
+    for (size_t i = 0; i < c.points.size() && i < pixels.size(); ++i)
+      EXPECT_TRUE(Near(pixels[i], c.colors[i])) << c.points[i].what << " " << Describe(pixels[i]);
     EXPECT_EQ(StopHost(), 0);
   }
 }
