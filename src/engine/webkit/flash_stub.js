@@ -96,7 +96,8 @@
   // <embed> of it) and look movies up by name, so each way leads to the
   // runtime's element: the page's element forwards what it lacks, and
   // document[name], window[name] and document.embeds find the movie.
-  var players = [], playerOf = new WeakMap(), removedFrom = new WeakMap(), namesTaken = Object.create(null);
+  var playerOf = new WeakMap(), removedFrom = new WeakMap(), forEmbed = new WeakSet();
+  var namesTaken = Object.create(null), playerTags = Object.create(null);
   var playerTag = /^ruffle-(embed|object)(-\d+)?$/;
   function isPlayer(node) { return node.nodeType === 1 && playerTag.test(node.localName); }
   function isPluginElement(node) { return node.nodeType === 1 && (node.localName === "embed" || node.localName === "object"); }
@@ -124,11 +125,12 @@
       }));
     } catch (e) {}
   }
+  // The movie in the document under a name its page element had: the runtime's element keeps its attributes.
   function playerNamed(name) {
-    for (var i = 0; i < players.length; i++) {
-      var p = players[i];
-      if (p.isConnected && (p.getAttribute("name") === name || p.id === name)) return p;
-    }
+    var byId = document.getElementById(name);
+    if (byId && isPlayer(byId)) return byId;
+    var named = document.getElementsByName(name);
+    for (var i = 0; i < named.length; i++) if (isPlayer(named[i])) return named[i];
     return undefined;
   }
   function exposeName(name) {
@@ -142,15 +144,14 @@
     });
   }
   function adopt(original, player) {
-    if (players.indexOf(player) < 0) players.push(player);
+    playerTags[player.localName] = true;
     var originals = [original].concat(removedFrom.get(original) || []);
     originals.forEach(function (element) {
       forward(element, player);
       exposeName(element.getAttribute("name"));
       exposeName(element.id);
+      if (element.localName === "embed") forEmbed.add(player);
     });
-    if (original.localName === "embed" || (removedFrom.get(original) || []).some(function (e) { return e.localName === "embed"; }))
-      player.standsForEmbed = true;
   }
   new MutationObserver(function (records) {
     records.forEach(function (record) {
@@ -165,12 +166,10 @@
       if (added.length === 1 && removed.length === 1) adopt(removed[0], added[0]);
     });
   }).observe(document, { childList: true, subtree: true });
+  // document.embeds: the page's <embed>s and the movies that stand for one, in document order.
   function embedsOf(doc) {
-    var list = [], all = doc.getElementsByTagName("*");
-    for (var i = 0; i < all.length; i++) {
-      var e = all[i];
-      if (e.localName === "embed" || (isPlayer(e) && e.standsForEmbed)) list.push(e);
-    }
+    var found = doc.querySelectorAll(["embed"].concat(Object.keys(playerTags)).join(","));
+    var list = Array.prototype.filter.call(found, function (e) { return e.localName === "embed" || forEmbed.has(e); });
     var self = {};
     list.forEach(function (e, i) {
       self[i] = e;

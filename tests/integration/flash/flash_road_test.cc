@@ -122,6 +122,7 @@ TEST(FlashRoad, MovieLinksInTheLoginWindowFollowItsRules) {
         "function movieReady() { setTimeout(function () {"
         "  report('movie-ready', '');"
         "  movie.go('" + portal.SiteUrl(demo::Site::kPay, "/pay/by-movie") + "', '_self');"
+        "  movie.go('HTTP://" + portal.HostOf(demo::Site::kPay) + "/pay/by-movie-spelled', '_self');"
         "  movie.go('" + portal.SiteUrl(demo::Site::kPortal, "/kefu/by-movie") + "', '_self');"
         "  movie.go('" + portal.SiteUrl(demo::Site::kPortal, "/by-movie-no-click") + "', '_blank');"
         "  setTimeout(function () { report('movie-went', ''); }, 500);"
