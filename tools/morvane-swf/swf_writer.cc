@@ -186,7 +186,7 @@ void Actions::Record(uint8_t code, const std::string& body) {
 
 Actions& Actions::Push(const std::string& text) {
   std::string body(1, kPushString);
-  body += text.substr(0, text.find('\0'));
+  body += text.substr(0, std::min(text.find('\0'), size_t{0xFFFF - 2}));
   body.push_back('\0');
   Record(0x96, body);
   return *this;
@@ -230,9 +230,11 @@ Actions& Actions::Function(const std::vector<std::string>& params, const Actions
     record += param;
     record.push_back('\0');
   }
-  Append16(&record, static_cast<uint16_t>(body.bytes().size()));
+  const bool fits = body.bytes().size() <= 0xFFFF;
+  Append16(&record, static_cast<uint16_t>(fits ? body.bytes().size() : 0));
   Record(0x9B, record);
-  code_ += body.bytes();
+  if (fits)
+    code_ += body.bytes();
   return *this;
 }
 

@@ -63,6 +63,8 @@ class Actions {
     kCallMethod = 0x52,
   };
 
+  // A record holds at most 64 KiB: a text is cut at a NUL and to 65533 bytes,
+  // and a function whose body is longer gets an empty body.
   Actions& Push(const std::string& text);
   Actions& Push(const char* text) { return Push(std::string(text)); }
   Actions& Push(int value);

@@ -155,6 +155,19 @@ TEST(SwfWriter, ActionsAreEncodedAsTheFormatSays) {
     EXPECT_EQ(c.actions.bytes(), c.bytes) << c.what;
 }
 
+// Records keep their 16-bit lengths true: longer texts are cut, longer function bodies dropped.
+TEST(SwfWriter, OverlongRecordsStayWellFormed) {
+  using A = swf::Actions;
+  const std::string push = A().Push(std::string(70000, 'x')).bytes();
+  ASSERT_EQ(push.size(), 3u + 0xFFFF);
+  EXPECT_EQ(static_cast<uint8_t>(push[1]) | (static_cast<uint8_t>(push[2]) << 8), 0xFFFF);
+  EXPECT_EQ(push.back(), '\0');
+  A long_body;
+  for (int i = 0; i < 0x10000; ++i)
+    long_body.Op(A::kPop);
+  EXPECT_EQ(A().Function({}, long_body).bytes(), std::string("\x9B\x05\x00\x00\x00\x00\x00\x00", 8));
+}
+
 // A frame's script is a DoAction tag (ending in the end action) before that
 // frame's ShowFrame; frames without a script have none.
 TEST(SwfWriter, ScriptsHaveTheirFramesTags) {
