@@ -674,7 +674,8 @@ TEST_F(FlashContentTest, BrokenRuntimeFolderLeavesThePageWorking) {
 // results, also when the page calls the movie back from inside such a call.
 // (The runtime's ActionScript 2 has no ExternalInterface.objectID.)
 TEST_F(FlashContentTest, PageAndMovieCallEachOtherThroughTheLibrarysElement) {
-  ASSERT_TRUE(g_file_test(SWFOBJECT_JS, G_FILE_TEST_EXISTS)) << "the embedding library is not installed; run scripts/setup.sh";
+  ASSERT_TRUE(g_file_test(SWFOBJECT_JS, G_FILE_TEST_EXISTS))
+      << "the embedding library is not installed; run scripts/setup.sh";
   LinkRuntime();
   StartHost({}, "swfobject");
   ASSERT_EQ(WaitForLine("load end"), "load end 200");
