@@ -40,5 +40,13 @@ if [ "$pinned" != "$installed" ]; then
   npm ci --prefix third_party/ruffle --ignore-scripts --no-audit --no-fund
 fi
 
+# The Flash-era embedding library the Flash tests' pages use (test only, never
+# shipped), pinned the same way.
+pinned=$(node -p "require('./tests/integration/flash/swfobject/package-lock.json').packages['node_modules/swfobject'].version")
+installed=$(node -p "require('./tests/integration/flash/swfobject/node_modules/swfobject/package.json').version" 2>/dev/null || true)
+if [ "$pinned" != "$installed" ]; then
+  npm ci --prefix tests/integration/flash/swfobject --ignore-scripts --no-audit --no-fund
+fi
+
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"

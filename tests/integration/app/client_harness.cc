@@ -95,6 +95,18 @@ bool ClientHarness::Start() {
     ADD_FAILURE() << "no temporary directory";
     return false;
   }
+  if (pid_ && !exited_) {
+    ADD_FAILURE() << "the client is still running";
+    return false;
+  }
+  if (pid_) {
+    // Started again: the same folder and portal, as a player starting it anew.
+    g_spawn_close_pid(pid_);
+    pid_ = 0;
+    exited_ = false;
+    exit_status_ = -1;
+    return Launch();
+  }
   hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
@@ -144,7 +156,10 @@ bool ClientHarness::Start() {
   WriteFile(dir_ + "/xdg/config/mimeapps.list",
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
+  return Launch();
+}
 
+bool ClientHarness::Launch() {
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", (dir_ + "/xdg/data").c_str(), TRUE);
