@@ -99,6 +99,18 @@ bool ClientHarness::Start() {
     ADD_FAILURE() << "no temporary directory";
     return false;
   }
+  if (pid_ && !exited_) {
+    ADD_FAILURE() << "the client is still running";
+    return false;
+  }
+  if (pid_) {
+    // Started again: the same folder and portal, as a player starting it anew.
+    g_spawn_close_pid(pid_);
+    pid_ = 0;
+    exited_ = false;
+    exit_status_ = -1;
+    return Launch();
+  }
   hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
@@ -148,7 +160,10 @@ bool ClientHarness::Start() {
   WriteFile(dir_ + "/xdg/config/mimeapps.list",
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
+  return Launch();
+}
 
+bool ClientHarness::Launch() {
   pid_ = Spawn(args_, dir_ + "/client.log");
   if (!pid_)
     return false;

@@ -67,7 +67,9 @@ class ClientHarness {
   }
   // Arguments the client is started with (after the program).
   void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
-  // Starts the portal and the client. False (with a failure) when either cannot start.
+  // Starts the portal and the client. False (with a failure) when either
+  // cannot start. Once the client has exited, starts it again in the same
+  // folder with the same portal.
   bool Start();
   // Start, then waits for the launcher and the login window with the login
   // page loaded in it; false (with a failure) when one of them does not come.
@@ -140,6 +142,7 @@ class ClientHarness {
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
+  bool Launch();  // spawns the client in its folder
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
   // The client's environment: the test's, with the harness's and SetEnv's variables.
   gchar** ClientEnvironment() const;
