@@ -1,8 +1,8 @@
 // The client's entry. Every process started from this executable passes
 // here: the player's browser process and the engine's sub-processes. Only the
 // browser process runs the user interface; the exit code is 0, except for a
-// command line that is not understood (2) and a diagnostics archive that
-// cannot be written (1).
+// command line that is not understood (2), and a diagnostics archive that
+// cannot be written or a profile held by a client that does not answer (1).
 
 #include <cstdio>
 
@@ -86,6 +86,10 @@ int main() {
     switch (instance.Acquire(folders.state_dir, &error)) {
       case app::SingleInstance::Result::kForwarded:
         return 0;
+      case app::SingleInstance::Result::kBusy:
+        base::PrintMessageLine(u"Morvane", u"this profile is in use by a client that does not answer (" +
+                                               base::UTF8ToUTF16(error) + u"); not starting a second one.");
+        return 1;
       case app::SingleInstance::Result::kFailed:
         base::PrintMessageLine(u"Morvane", u"starting without the one-client check: " + base::UTF8ToUTF16(error));
         break;

@@ -200,7 +200,9 @@ SingleInstance::Result SingleInstance::Acquire(const std::u16string& state_dir, 
       *error = std::string("cannot lock ") + dir + "instance.lock: " + std::strerror(lock_error);
       return Result::kFailed;
     }
-    return AskRunningClient(address, wait_ms, error) ? Result::kForwarded : Result::kFailed;
+    // Held, but not answering (hung, or still starting after wait_ms): two
+    // clients on one profile's data would be worse than none.
+    return AskRunningClient(address, wait_ms, error) ? Result::kForwarded : Result::kBusy;
   }
   lock_fd_ = lock_fd;
 

@@ -8,6 +8,7 @@
 //   SingleInstance instance;
 //   switch (instance.Acquire(folders.state_dir, &error)) {
 //     case SingleInstance::Result::kForwarded: return 0;      // the running one has it
+//     case SingleInstance::Result::kBusy: print(error); return 1;  // never two on one profile
 //     case SingleInstance::Result::kFailed: print(error); break;  // run without
 //     case SingleInstance::Result::kFirst: break;
 //   }
@@ -27,7 +28,8 @@ class SingleInstance {
   enum class Result {
     kFirst,      // this process is the profile's client: call Listen
     kForwarded,  // the running client was asked to come forward
-    kFailed,     // neither; error says why
+    kBusy,       // a client holds the profile but does not answer; error says why
+    kFailed,     // no lock could be taken or checked; error says why
   };
 
   SingleInstance() = default;

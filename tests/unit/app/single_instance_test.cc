@@ -134,6 +134,15 @@ TEST_F(SingleInstanceTest, AFolderTooDeepForASocketPathUsesAnAbstractName) {
     rmdir(d.c_str());
 }
 
+TEST_F(SingleInstanceTest, AHeldProfileWhoseClientDoesNotAnswerIsBusy) {
+  SingleInstance first;  // holds the lock, never listens
+  ASSERT_EQ(first.Acquire(base::UTF8ToUTF16(dir_), nullptr), SingleInstance::Result::kFirst);
+  SingleInstance second;
+  std::string error;
+  EXPECT_EQ(second.Acquire(base::UTF8ToUTF16(dir_), &error, 300), SingleInstance::Result::kBusy);
+  EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+}
+
 TEST_F(SingleInstanceTest, AFolderThatCannotBeMadeFailsWithAReason) {
   SingleInstance instance;
   std::string error;
