@@ -94,14 +94,23 @@ ui::LRESULT CefGameForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPAR
       SetEdgeSize(2);
     }
   } else if (msg == ui::WM_ACTIVATE && cef_control) {
-    if (ui::LowWord(wparam) == static_cast<int>(ui::WA_INACTIVE)) {
-      cef_control->SetAudioMuted(true);
-    } else {
+    const bool active = ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE);
+    if (active)
       cef_control->SetFocus();
-      cef_control->SetAudioMuted(false);
-    }
+    sound.SetWindowActive(active);
+    ApplySound();
   }
   return ShadowWndBase::HandleMessage(msg, wparam, lparam);
+}
+
+void CefGameForm::ApplySound() {
+  if (cef_control)
+    cef_control->SetAudioMuted(sound.IsMuted());
+}
+
+void CefGameForm::SetHiddenByBossKey(bool hidden) {
+  sound.SetHiddenByBossKey(hidden);
+  ApplySound();
 }
 
 void CefGameForm::PostReturnToLogin() {

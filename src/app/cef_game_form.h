@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/page_recovery.h"
+#include "app/sound_state.h"
 #include "browser/controls/cef_control_base.h"
 #include "ui/controls/label.h"
 #include "ui/gtk/shadow_wnd_base.h"
@@ -32,12 +33,18 @@ class CefGameForm : public comp::ShadowWndBase {
   void SetLauncherWindow(ui::WindowHandle launcher) { launcher_window = launcher; }
   const std::u16string& GetGameUrl() const { return game_url; }
   comp::CefControlBase* GetCefControl() const { return cef_control; }
+  // The boss key hid (true) or brought back (false) the window: the game is
+  // silent while hidden and then sounds as before.
+  void SetHiddenByBossKey(bool hidden);
+  const SoundState& GetSoundState() const { return sound; }
 
  private:
   bool OnClicked(const ui::EventArgs& args);
   void ApplyTitle();
   void SetEdgeSize(int size);
   void PostReturnToLogin();
+  // Tells the engine what the sound state decides.
+  void ApplySound();
 
   comp::CefControlBase* cef_control = nullptr;
   std::u16string game_url;
@@ -51,6 +58,7 @@ class CefGameForm : public comp::ShadowWndBase {
   // The launcher has been told to bring the login page back.
   bool returned_to_login = false;
   PageRecovery page_recovery;
+  SoundState sound;
 };
 
 }  // namespace app
