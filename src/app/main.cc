@@ -4,6 +4,7 @@
 
 #include "app/main_thread.h"
 #include "app/settings.h"
+#include "app/user_folders.h"
 #include "base/file_util.h"
 #include "base/start_environment.h"
 #include "browser/runtime/cef_manager.h"
@@ -15,6 +16,13 @@ namespace {
 // nothing to initialise on this platform.
 long OleInitialize(void*) { return 0; }
 void OleUninitialize() {}
+
+// The engine's folders are named without the trailing separator.
+std::u16string StripTrailingSlash(std::u16string path) {
+  if (path.size() > 1 && path.back() == u'/')
+    path.pop_back();
+  return path;
+}
 
 }  // namespace
 
@@ -28,12 +36,19 @@ int main() {
     return 0;
 
   engine::Settings settings;
-  const std::u16string dir = base::GetExecutableDirectory();
-  const std::u16string cache_dir = dir + u"cef_temp/";
+  app::SetCurrentUserFolders(app::ResolveUserFolders(base::GetExecutableDirectory(), u""));
+  const app::UserFolders& folders = app::CurrentUserFolders();
+  // The cache directory holds the state files; in a writable tree it is
+  // cef_temp/ beside the executable, with the cache and the log inside it.
+  const std::u16string cache_dir = folders.state_dir;
+  manager->SetEngineFolders(comp::CefManager::EngineFolders{
+      StripTrailingSlash(folders.cache_dir), StripTrailingSlash(folders.data_dir), folders.log_file});
   // Off-screen rendering is the player's choice ([client] offscreen=1), off by default.
-  const bool offscreen = app::ReadClientSettings(dir + u"config.ini").offscreen;
+  const bool offscreen = app::CurrentSettings().offscreen;
   if (!manager->StartEngine(cache_dir, settings, offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
+  for (const std::u16string& line : app::DescribeUserFolders(folders))
+    base::PrintMessageLine(u"Morvane uses", line);
 
   {
     app::MainThread thread;

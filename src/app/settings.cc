@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/user_folders.h"
 #include "base/file_util.h"
 #include "base/profile.h"
 #include "base/string_util.h"
@@ -145,7 +146,7 @@ std::optional<ClientSettings>& Current() {
 
 const ClientSettings& CurrentSettings() {
   if (!Current())
-    Current() = ReadClientSettings(base::GetExecutableDirectory() + u"config.ini");
+    Current() = ReadClientSettings(CurrentUserFolders().shipped_config);
   return *Current();
 }
 

@@ -79,6 +79,13 @@ bool CreateDirectoryRecursive(const std::u16string& path) {
   return IsDirectory(path);
 }
 
+bool IsWritableDirectory(const std::u16string& path) {
+  std::string native;
+  if (!IsDirectory(path) || !ToNative(path, &native))
+    return false;
+  return ::access(native.c_str(), W_OK | X_OK) == 0;
+}
+
 std::optional<std::string> ReadFileToString(const std::u16string& path) {
   std::string native;
   if (path.empty() || !ToNative(path, &native))

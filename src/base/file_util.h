@@ -18,6 +18,8 @@ bool PathExists(const std::u16string& path);
 bool IsDirectory(const std::u16string& path);
 // Creates path and every missing parent; true when the directory exists afterwards.
 bool CreateDirectoryRecursive(const std::u16string& path);
+// True when path is a directory this process may create files in.
+bool IsWritableDirectory(const std::u16string& path);
 // Reads a whole regular file; nullopt when it cannot be read or is not a
 // regular file (a FIFO or device is never opened for blocking reads).
 std::optional<std::string> ReadFileToString(const std::u16string& path);

@@ -30,8 +30,10 @@ namespace engine {
 // and zeros mean the engine's defaults.
 struct Settings {
   int no_sandbox = 0;
-  // Website data and cache folder.
+  // Cache folder; also the website data folder when data_path is empty.
   String cache_path;
+  // Website data folder (cookies, local storage, databases).
+  String data_path;
   // The engine's own log file: its messages are appended there.
   String log_file;
   // The engine's UI thread is the GTK main thread here; the flag is kept for

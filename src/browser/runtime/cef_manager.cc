@@ -69,6 +69,11 @@ void CefManager::FillSettings(const std::u16string& cache_dir, engine::Settings&
   settings.no_sandbox = 1;
   settings.cache_path = cache_dir + u"CefLocalStorage";
   settings.log_file = cache_dir + u"cef.log";
+  if (engine_folders) {
+    settings.cache_path = engine_folders->cache_path;
+    settings.data_path = engine_folders->data_path;
+    settings.log_file = engine_folders->log_file;
+  }
   settings.multi_threaded_message_loop = 1;
   settings.windowless_rendering_enabled = offscreen_rendering ? 1 : 0;
 }

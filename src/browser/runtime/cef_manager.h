@@ -11,6 +11,7 @@
 //   ... run the UI loop ...
 //   manager->StopEngine();
 
+#include <optional>
 #include <string>
 
 #include "base/callback.h"
@@ -30,6 +31,17 @@ class CefManager : public base::SupportWeakCallback {
   // could not be initialised; true when the browser process may run its UI.
   bool StartEngine(const std::u16string& cache_dir, engine::Settings& settings, bool offscreen);
   void FillSettings(const std::u16string& cache_dir, engine::Settings& settings);
+
+  // Where the engine keeps its cache, page data and log when they are not
+  // inside the cache directory (an installed tree that cannot be written
+  // uses the player's own folders). Set before StartEngine; nullopt goes
+  // back to the folders inside the cache directory.
+  struct EngineFolders {
+    std::u16string cache_path;
+    std::u16string data_path;
+    std::u16string log_file;
+  };
+  void SetEngineFolders(std::optional<EngineFolders> folders) { engine_folders = std::move(folders); }
   void StopEngine();
   bool IsOffscreenRendering() const { return offscreen_rendering; }
   // Quits the UI loop with exit_code, from a posted task, once no browser is
@@ -42,6 +54,7 @@ class CefManager : public base::SupportWeakCallback {
 
  private:
   bool offscreen_rendering = false;
+  std::optional<EngineFolders> engine_folders;
 };
 
 }  // namespace comp

@@ -190,9 +190,11 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
 
   std::string cache = U8(settings.cache_path);
   if (!cache.empty()) {
+    const std::string data = settings.data_path.empty() ? cache : U8(settings.data_path);
     g_mkdir_with_parents(cache.c_str(), 0700);
+    g_mkdir_with_parents(data.c_str(), 0700);
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
-        "base-data-directory", cache.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
   } else {
     context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new());

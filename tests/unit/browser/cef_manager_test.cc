@@ -37,6 +37,23 @@ TEST_F(CefManagerTest, BrowserProcessFillsTheFiveSettingsAndMakesTheCacheFolder)
   }
 }
 
+TEST_F(CefManagerTest, FoldersOutsideTheCacheDirectoryReplaceItsCacheAndLog) {
+  auto* manager = CefManager::Instance();
+  manager->SetEngineFolders(CefManager::EngineFolders{u"/c/morvane", u"/d/morvane", u"/d/morvane/cef.log"});
+  engine::Settings settings;
+  manager->FillSettings(FreshDir("folders"), settings);
+  manager->SetEngineFolders(std::nullopt);
+  EXPECT_EQ(settings.cache_path, u"/c/morvane");
+  EXPECT_EQ(settings.data_path, u"/d/morvane");
+  EXPECT_EQ(settings.log_file, u"/d/morvane/cef.log");
+
+  const std::u16string dir = FreshDir("back");
+  engine::Settings plain;
+  manager->FillSettings(dir, plain);
+  EXPECT_EQ(plain.cache_path, dir + u"CefLocalStorage");
+  EXPECT_TRUE(plain.data_path.empty()) << "the cache folder holds the page data too";
+}
+
 TEST_F(CefManagerTest, SubProcessStartFillsNothingAndMakesNoFolder) {
   runtime.process_type = u"renderer";
   const std::u16string dir = FreshDir("sub");
