@@ -105,6 +105,31 @@ gboolean WindowImplBaseGtk::Key(GtkWidget*, GdkEventKey* e, gpointer data) {
   bool down = e->type == GDK_KEY_PRESS;
   KeyMessage km = TranslateKeyEvent(e->keyval, e->hardware_keycode, e->state, down);
   auto alive = w->GetWeakFlag();
+  // The window's own shortcuts come first, whoever has the focus.
+  if (km.vk != 0) {
+    auto& taken = w->taken_keys_;
+    if (down) {
+      int64_t modifiers = 0;
+      if (e->state & GDK_SHIFT_MASK) modifiers |= kModifierShift;
+      if (e->state & GDK_CONTROL_MASK) modifiers |= kModifierControl;
+      if (e->state & GDK_MOD1_MASK) modifiers |= kModifierAlt;
+      if (w->OnAcceleratorKey(km.vk, modifiers)) {
+        if (!alive.expired() && std::find(taken.begin(), taken.end(), km.vk) == taken.end()) taken.push_back(km.vk);
+        return TRUE;
+      }
+      if (alive.expired()) return TRUE;
+    } else if (auto it = std::find(taken.begin(), taken.end(), km.vk); it != taken.end()) {
+      taken.erase(it);
+      return TRUE;
+    }
+  }
+  // A native child widget with the focus (a browser view) gets the key from
+  // GTK itself, after this handler.
+  if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->gtk_window_));
+      focus && focus != w->gtk_window_ && focus != w->host_) {
+    if (km.vk != 0) UpdateKeyState(km.vk, e->keyval, e->state, down);
+    return FALSE;
+  }
   // An edit with the focus types through the input method; a key it takes
   // reaches the window as VK_PROCESSKEY, and its text comes by "commit".
   if (Control* edit = w->im_context_ ? w->FocusedEditableEdit() : nullptr) {
