@@ -26,8 +26,9 @@ WebKitMemoryPressureSettings* MemoryPressureSettings(int limit_mb, int check_sec
     return nullptr;
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(memory, static_cast<guint>(limit_mb));
-  webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
+  // Each threshold must stay below the next: strict first, then conservative.
   webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
   webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
   if (check_seconds > 0)
     webkit_memory_pressure_settings_set_poll_interval(memory, check_seconds);

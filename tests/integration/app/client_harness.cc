@@ -144,6 +144,29 @@ bool ClientHarness::Start() {
   WriteFile(dir_ + "/xdg/config/mimeapps.list",
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
+  return SpawnClient();
+}
+
+bool ClientHarness::Restart() {
+  if (pid_ && !exited_) {
+    kill(pid_, SIGTERM);
+    if (WaitForExit(10000) < 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      WaitForExit(5000);
+    }
+  }
+  if (child_watch_)
+    g_source_remove(child_watch_);
+  child_watch_ = 0;
+  if (pid_)
+    g_spawn_close_pid(pid_);
+  pid_ = 0;
+  exited_ = false;
+  exit_status_ = -1;
+  return SpawnClient();
+}
+
+bool ClientHarness::SpawnClient() {
 
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);
@@ -160,13 +183,13 @@ bool ClientHarness::Start() {
   const std::string exe = dir_ + "/morvane";
   char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   GError* spawn_error = nullptr;
-  // The client's own output goes to a log in its directory.
+  // The client's own output goes to a log in its directory (after an earlier run's).
   static std::string log;
   log = dir_ + "/client.log";
   const bool ok = g_spawn_async(
       dir_.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
       [](gpointer) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
           dup2(fd, 1);
           dup2(fd, 2);
@@ -280,6 +303,8 @@ int ClientHarness::CountColours(const std::string& png, int x, int y, int width,
 
 std::vector<std::string> ClientHarness::Requests(const std::string& contains) {
   std::vector<std::string> result;
+  if (!portal_)
+    return result;  // not started yet
   for (const demo::Request& r : portal_->requests()) {
     std::string line = std::string(demo::SiteName(r.site)) + " " + r.path + (r.query.empty() ? "" : "?" + r.query);
     if (line.find(contains) != std::string::npos)

@@ -57,6 +57,9 @@ class ClientHarness {
   }
   // Starts the portal and the client. False (with a failure) when either cannot start.
   bool Start();
+  // Ends the running client (SIGTERM, then SIGKILL) and starts it again in
+  // the same directory with the same portal: a player's next start.
+  bool Restart();
 
   demo::DemoPortal& portal() { return *portal_; }
   const demo::PortalHosts& hosts() const { return hosts_; }
@@ -112,6 +115,7 @@ class ClientHarness {
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
+  bool SpawnClient();
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
 
   std::string dir_;
