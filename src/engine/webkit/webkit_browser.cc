@@ -684,6 +684,12 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
 
 void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  // Kept in the engine's log: why the page went, for the player's report.
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                    ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                          : "was ended by the client";
+  g_log("engine", G_LOG_LEVEL_MESSAGE, "the web process of page %llu %s", static_cast<unsigned long long>(self->page_id_),
+        why);
   RequestHandler* handler = self->client_->GetRequestHandler();
   if (!handler)
     return;

@@ -299,6 +299,45 @@ TEST_P(Comforts, F11CoversTheScreenWithoutTheCaptionAndEscLeavesIt) {
   EXPECT_EQ(Reports("game-loaded").size(), 1u);
 }
 
+// A game page that grows past the web process's memory limit: the engine ends
+// its process and the client reloads it with a toast.
+TEST(MemoryLimit, APageThatOutgrowsItIsReloadedWithAToast) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ClientHarness client;
+  client.SetConfig(
+      "[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\n"
+      "memory_limit_mb=300\nmemory_check_seconds=1\n");
+  client.AddRoute(demo::Site::kGame, "/wd/play", [](const demo::Request&, demo::Response* out) {
+    out->body = demo::Page("Morvane 游戏", "",
+                           "<script>report('game-loaded', '');"
+                           "var hoard = [];"
+                           "var grow = setInterval(function () {"
+                           "  var a = new Uint8Array(32 * 1024 * 1024); a.fill(7); hoard.push(a);"
+                           "  if (hoard.length >= 40) clearInterval(grow);"
+                           "}, 100);</script>");
+  });
+  ASSERT_TRUE(client.Start());
+  auto login = client.WaitForWindow(kLoginTitle);
+  ASSERT_TRUE(login) << client.ClientLog();
+  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
+  client.Pump(500);
+  client.Click(login->x + kStartX, login->y + kStartY);
+  ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+  auto loads = [&] { return client.Requests("/report?event=game-loaded&").size(); };
+  ASSERT_TRUE(client.WaitUntil([&] { return loads() >= 1; }, 20000)) << "the game page never loaded";
+  EXPECT_TRUE(client.WaitUntil([&] { return loads() >= 2; }, 30000))
+      << "the page was not reloaded after outgrowing its memory";
+  EXPECT_TRUE(client.WaitForWindow("^Toast$", 5000)) << "no toast said so";
+  // Ended for its memory, not crashed: the engine's log says which.
+  gchar* log = nullptr;
+  ASSERT_TRUE(g_file_get_contents((client.dir() + "/cef_temp/cef.log").c_str(), &log, nullptr, nullptr));
+  EXPECT_NE(std::string(log).find("exceeded its memory limit"), std::string::npos) << log;
+  g_free(log);
+  EXPECT_TRUE(client.FindWindow(kGameTitle));
+  EXPECT_FALSE(client.Exited());
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, Comforts, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "Offscreen" : "Windowed";
