@@ -35,8 +35,9 @@ constexpr char kBlockColour[] = "#12AB34";
 
 // Reports "layout" (innerWidth x innerHeight @ devicePixelRatio) at load and
 // on every resize, "sound" (the engine's mute, asked through the bridge) when
-// it changes, "blur" when the page loses the focus, and at load makes up the
-// shortcut keys a player would press, which must do nothing.
+// it changes, "blur" when the page loses the focus, "key" for each key it
+// gets, and at load makes up the shortcut keys a player would press, which
+// must do nothing.
 constexpr char kGamePageScript[] = R"JS(
 report('game-loaded', location.href);
 function layout() { report('layout', innerWidth + 'x' + innerHeight + '@' + devicePixelRatio); }
@@ -55,6 +56,7 @@ setInterval(function () {
     document.body.dispatchEvent(new KeyboardEvent('keydown', init));
     document.body.dispatchEvent(new KeyboardEvent('keyup', init));
   });
+addEventListener('keydown', function (e) { report('key', (e.ctrlKey ? 'ctrl+' : '') + e.key); });
 )JS";
 
 std::string GamePage() {
@@ -200,6 +202,13 @@ TEST_P(Comforts, MuteByKeyAndByButtonIsRememberedAfterARestart) {
   // The page's own made-up keys changed nothing, and the page did not lose its focus.
   EXPECT_TRUE(Pictures().empty());
   EXPECT_TRUE(Reports("blur").empty());
+  // Other keys are the page's, Esc outside full screen too; the window's own are not.
+  Key("a Escape ctrl+a");
+  EXPECT_TRUE(WaitForReports("key", 3)) << "the page did not get its keys";
+  EXPECT_EQ(client_.Requests("event=key&detail=a").size(), 1u);
+  EXPECT_EQ(client_.Requests("event=key&detail=Escape").size(), 1u);
+  EXPECT_EQ(client_.Requests("event=key&detail=ctrl%2Ba").size(), 1u);
+  EXPECT_TRUE(client_.Requests("event=key&detail=ctrl%2Bm").empty()) << "the page saw Ctrl+M";
 
   // The next start remembers it: the page is muted from its first report.
   ASSERT_NO_FATAL_FAILURE(EnterGame(/*restart=*/true));
