@@ -51,6 +51,32 @@ bool TitleMatches(const std::string& title, std::string pattern) {
 
 }  // namespace
 
+PrivateDisplay::PrivateDisplay(int width, int height) {
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+  gint out = -1;
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                                nullptr, &pid_, nullptr, &out, nullptr, nullptr))
+    return;
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  char c = 0;
+  while (read(out, &c, 1) == 1 && c != '\n')
+    number += c;
+  close(out);
+  if (!number.empty())
+    name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+}
+
 ClientHarness::ClientHarness() {
   config_ =
       "[mrvn]\nuid=10001\nfilename=demo\n"
@@ -311,6 +337,19 @@ std::vector<std::string> ClientHarness::Requests(const std::string& contains) {
       result.push_back(line);
   }
   return result;
+}
+
+bool ClientHarness::WaitForReports(const std::string& event, size_t count, int timeout_ms) {
+  return WaitUntil([&] { return Reports(event).size() >= count; }, timeout_ms);
+}
+
+std::string ClientHarness::ReportDetail(const std::string& event, bool last) {
+  const auto reports = Reports(event);
+  if (reports.empty())
+    return "";
+  const std::string& report = last ? reports.back() : reports.front();
+  const size_t at = report.find("&detail=");
+  return at == std::string::npos ? "" : report.substr(at + 8);
 }
 
 namespace {

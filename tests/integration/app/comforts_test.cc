@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,17 @@ struct Layout {
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
+// The tests press keys and go full screen: on a display of their own they
+// disturb no test beside them, and none disturbs them.
 class Comforts : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!HaveDisplay())
       GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
+    // This process's xdotool, import and identify runs go there too.
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    client_.SetEnv("DISPLAY", display_.name());
     client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
                                   "pay_host={pay}\ngame_host={game}\n") +
                       (GetParam() ? "offscreen=1\n" : ""));
@@ -116,19 +123,11 @@ class Comforts : public testing::TestWithParam<bool> {
     client_.Pump(500);
   }
 
-  std::vector<std::string> Reports(const std::string& event) {
-    return client_.Requests("/report?event=" + event + "&");
-  }
+  std::vector<std::string> Reports(const std::string& event) { return client_.Reports(event); }
   bool WaitForReports(const std::string& event, size_t count, int timeout_ms = 15000) {
-    return client_.WaitUntil([&] { return Reports(event).size() >= count; }, timeout_ms);
+    return client_.WaitForReports(event, count, timeout_ms);
   }
-  std::string LastDetail(const std::string& event) {
-    const auto reports = Reports(event);
-    if (reports.empty())
-      return "";
-    const size_t at = reports.back().find("&detail=");
-    return at == std::string::npos ? "" : reports.back().substr(at + 8);
-  }
+  std::string LastDetail(const std::string& event) { return client_.ReportDetail(event, /*last=*/true); }
   // The sound the page reports next after count reports: "true" or "false".
   std::string NextSound() {
     const bool got = WaitForReports("sound", sound_reports_ + 1, 8000);
@@ -182,6 +181,7 @@ class Comforts : public testing::TestWithParam<bool> {
     return out;
   }
 
+  test::PrivateDisplay display_{1920, 1080};
   ClientHarness client_;
   XWindow game_;
   std::string pictures_;
@@ -313,7 +313,11 @@ TEST_P(Comforts, F11CoversTheScreenWithoutTheCaptionAndEscLeavesIt) {
 TEST(MemoryLimit, APageThatOutgrowsItIsReloadedWithAToast) {
   if (!HaveDisplay())
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  test::PrivateDisplay display(1920, 1080);
+  ASSERT_FALSE(display.name().empty()) << "cannot start Xvfb";
+  setenv("DISPLAY", display.name().c_str(), 1);
   ClientHarness client;
+  client.SetEnv("DISPLAY", display.name());
   client.SetConfig(
       "[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\n"
       "memory_limit_mb=300\nmemory_check_seconds=1\n");
@@ -333,7 +337,7 @@ TEST(MemoryLimit, APageThatOutgrowsItIsReloadedWithAToast) {
   client.Pump(500);
   client.Click(login->x + kStartX, login->y + kStartY);
   ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
-  auto loads = [&] { return client.Requests("/report?event=game-loaded&").size(); };
+  auto loads = [&] { return client.Reports("game-loaded").size(); };
   ASSERT_TRUE(client.WaitUntil([&] { return loads() >= 1; }, 20000)) << "the game page never loaded";
   EXPECT_TRUE(client.WaitUntil([&] { return loads() >= 2; }, 30000))
       << "the page was not reloaded after outgrowing its memory";
