@@ -108,18 +108,20 @@ gboolean WindowImplBaseGtk::Key(GtkWidget*, GdkEventKey* e, gpointer data) {
   // The window's own shortcuts come first, whoever has the focus.
   if (km.vk != 0) {
     auto& taken = w->taken_keys_;
+    const bool held = std::find(taken.begin(), taken.end(), km.vk) != taken.end();
+    if (down && held) return TRUE;  // the key repeating: one press, one command
     if (down) {
       int64_t modifiers = 0;
       if (e->state & GDK_SHIFT_MASK) modifiers |= kModifierShift;
       if (e->state & GDK_CONTROL_MASK) modifiers |= kModifierControl;
       if (e->state & GDK_MOD1_MASK) modifiers |= kModifierAlt;
       if (w->OnAcceleratorKey(km.vk, modifiers)) {
-        if (!alive.expired() && std::find(taken.begin(), taken.end(), km.vk) == taken.end()) taken.push_back(km.vk);
+        if (!alive.expired()) w->taken_keys_.push_back(km.vk);
         return TRUE;
       }
       if (alive.expired()) return TRUE;
-    } else if (auto it = std::find(taken.begin(), taken.end(), km.vk); it != taken.end()) {
-      taken.erase(it);
+    } else if (held) {
+      taken.erase(std::find(taken.begin(), taken.end(), km.vk));
       return TRUE;
     }
   }
@@ -159,6 +161,8 @@ gboolean WindowImplBaseGtk::Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
   bool in = e->in != 0;
   if (w->active_ == in) return FALSE;
   w->active_ = in;
+  // A key taken while the window had the focus is released elsewhere.
+  if (!in) w->taken_keys_.clear();
   if (w->im_context_) {
     if (in) gtk_im_context_focus_in(w->im_context_);
     else gtk_im_context_focus_out(w->im_context_);

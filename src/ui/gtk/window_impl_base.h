@@ -60,8 +60,8 @@ class WindowImplBase : public Window, public MessageTarget {
   // Sees every key the player presses in the window before anything else
   // does: the kit's controls, an input method, a browser view inside it. vk is
   // the virtual-key code; modifiers kModifierShift | kModifierControl |
-  // kModifierAlt. True takes the key (its release goes nowhere either). Only
-  // the keyboard reaches it, never a page's script.
+  // kModifierAlt. True takes the key: its repeats while held and its release
+  // go nowhere. Only the keyboard reaches it, never a page's script.
   virtual bool OnAcceleratorKey(unsigned vk, int64_t modifiers) {
     (void)vk;
     (void)modifiers;
@@ -195,7 +195,8 @@ class WindowImplBase : public Window, public MessageTarget {
   // Where the window was before full screen.
   UiRect before_full_screen_;
   bool maximized_before_full_screen_ = false;
-  // Key releases of keys the accelerator hook took.
+  // Keys the accelerator hook took and that are still down: their repeats
+  // and their releases go nowhere.
   std::vector<unsigned> taken_keys_;
   // Caption drag and sizebox resize in progress.
   int resize_edges_ = 0;

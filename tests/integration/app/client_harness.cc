@@ -121,15 +121,23 @@ bool ClientHarness::Start() {
     ADD_FAILURE() << "no temporary directory";
     return false;
   }
-  hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  portal_ = std::make_unique<demo::DemoPortal>(hosts_);
-  for (Route& route : routes_)
-    portal_->AddRoute(route.site, route.path, std::move(route.handler));
-  routes_.clear();
+  // A free port can be taken by another program before the portal binds it
+  // (tests of other programs run on the same machine): try fresh ones.
   std::string error;
-  if (!portal_->Start(&error)) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    portal_ = std::make_unique<demo::DemoPortal>(hosts_);
+    for (const Route& route : routes_)
+      portal_->AddRoute(route.site, route.path, route.handler);
+    error.clear();
+    if (portal_->Start(&error))
+      break;
+    portal_.reset();
+  }
+  routes_.clear();
+  if (!portal_) {
     ADD_FAILURE() << "portal: " << error;
     return false;
   }
