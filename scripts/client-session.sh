@@ -8,8 +8,11 @@ free_port() {
 }
 
 # Lays out $WORK/client (executable copied, resources and engine folder linked)
-# and writes its config.ini pointing at three free loopback ports.
+# and writes its config.ini pointing at three free loopback ports. A config.ini
+# of the player's own (XDG_CONFIG_HOME) would be read over it: an empty one
+# of the session's stands in.
 prepare_client() {
+  export XDG_CONFIG_HOME="$WORK/xdg-config"
   PORTAL_HOST="127.0.0.1:$(free_port)"
   PAY_HOST="127.0.0.1:$(free_port)"
   GAME_HOST="127.0.0.1:$(free_port)"

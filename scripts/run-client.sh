@@ -15,7 +15,9 @@ if [ ! -x "$DIST/morvane" ]; then
 fi
 portal_pid=""
 if [ -x "$DIST/morvane-demo-portal" ]; then
-  "$DIST/morvane-demo-portal" --config "$DIST/config.ini" &
+  # The portal reads the settings as the client does (the tree's config.ini,
+  # then the player's own), so both use the same hosts.
+  "$DIST/morvane-demo-portal" &
   portal_pid=$!
   trap '[ -n "$portal_pid" ] && kill "$portal_pid" 2>/dev/null || true' EXIT
 fi

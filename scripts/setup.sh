@@ -10,6 +10,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
+  librsvg2-bin  # the package's PNG icons, rendered from its SVG
 )
 
 missing=()
@@ -37,6 +38,14 @@ pinned=$(node -p "require('./third_party/ruffle/package-lock.json').packages['no
 installed=$(node -p "require('./third_party/ruffle/node_modules/@ruffle-rs/ruffle/package.json').version" 2>/dev/null || true)
 if [ "$pinned" != "$installed" ]; then
   npm ci --prefix third_party/ruffle --ignore-scripts --no-audit --no-fund
+fi
+
+# The Flash-era embedding library the Flash tests' pages use (test only, never
+# shipped), pinned the same way.
+pinned=$(node -p "require('./tests/integration/flash/swfobject/package-lock.json').packages['node_modules/swfobject'].version")
+installed=$(node -p "require('./tests/integration/flash/swfobject/node_modules/swfobject/package.json').version" 2>/dev/null || true)
+if [ "$pinned" != "$installed" ]; then
+  npm ci --prefix tests/integration/flash/swfobject --ignore-scripts --no-audit --no-fund
 fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"

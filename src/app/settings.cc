@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <optional>
+#include <vector>
 
 #include "app/user_folders.h"
 #include "base/file_util.h"
@@ -112,50 +113,72 @@ bool IsMemoryCheckInterval(const std::u16string& value) {
   return seconds >= 1 && seconds <= 3600;
 }
 
-ClientSettings ReadClientSettings(const std::u16string& config_path) {
+ClientSettings ReadClientSettings(const std::u16string& shipped_config, const std::u16string& user_config) {
   ClientSettings settings;
-  settings.uid = base::GetPrivateProfileString(u"mrvn", u"uid", u"", config_path, kSettingBuffer);
-  settings.filename = base::GetPrivateProfileString(u"mrvn", u"filename", u"", config_path, kSettingBuffer);
-
-  if (!base::PathExists(config_path)) {
-    settings.messages.push_back(u"no config.ini at " + config_path +
+  // The files that can be read, shipped first; a later file's key replaces
+  // an earlier one's, and a value that is not valid leaves the earlier one.
+  std::vector<std::u16string> files;
+  const bool have_shipped = base::ReadFileToString(shipped_config).has_value();
+  if (have_shipped)
+    files.push_back(shipped_config);
+  if (!user_config.empty() && base::PathExists(user_config)) {
+    if (base::ReadFileToString(user_config))
+      files.push_back(user_config);
+    else
+      settings.messages.push_back(u"cannot read " + user_config + u" (not a readable file); ignoring it.");
+  }
+  if (files.empty()) {
+    settings.messages.push_back(u"no config.ini at " + shipped_config +
                                 u"; the player's identifiers are empty and the portal is the demo portal on " +
                                 settings.portal_host + u".");
     return settings;
   }
-  size_t missing = 0;
-  for (const ClientSetting& setting : kClientSettings) {
-    const std::u16string value =
-        base::GetPrivateProfileString(u"client", setting.key, kMissing, config_path, kProbeBuffer);
-    if (value == kMissing) {
-      ++missing;  // not set: the default
-      continue;
+  if (!have_shipped)
+    settings.messages.push_back(u"no config.ini at " + shipped_config + u"; reading " + user_config + u" alone.");
+
+  // A key's value in one file; nullopt when the file does not set it.
+  auto read = [](const std::u16string& file, const char16_t* section, const char16_t* key, size_t buffer) {
+    std::u16string value = base::GetPrivateProfileString(section, key, kMissing, file, buffer);
+    return value == kMissing ? std::nullopt : std::optional<std::u16string>(std::move(value));
+  };
+  size_t client_keys = 0;
+  for (const std::u16string& file : files) {
+    if (auto uid = read(file, u"mrvn", u"uid", kSettingBuffer))
+      settings.uid = std::move(*uid);
+    if (auto filename = read(file, u"mrvn", u"filename", kSettingBuffer))
+      settings.filename = std::move(*filename);
+
+    for (const ClientSetting& setting : kClientSettings) {
+      const std::optional<std::u16string> value = read(file, u"client", setting.key, kProbeBuffer);
+      if (!value)
+        continue;  // not set here: the earlier file's value or the default
+      ++client_keys;
+      std::u16string& field = settings.*setting.field;
+      std::u16string problem;
+      if (value->empty())
+        problem = u"is empty";
+      else if (value->size() >= kSettingBuffer)
+        problem = u"is longer than 255 characters";
+      else if (!setting.valid(*value))
+        problem = u"is not " + std::u16string(setting.what) + u" (\"" + *value + u"\")";
+      if (problem.empty()) {
+        field = *value;
+      } else {
+        settings.messages.push_back(file + u": [client] " + setting.key + u" " + problem + u"; using " + field +
+                                    u".");
+      }
     }
-    std::u16string& field = settings.*setting.field;
-    std::u16string problem;
-    if (value.empty())
-      problem = u"is empty";
-    else if (value.size() >= kSettingBuffer)
-      problem = u"is longer than 255 characters";
-    else if (!setting.valid(value))
-      problem = u"is not " + std::u16string(setting.what) + u" (\"" + value + u"\")";
-    if (problem.empty()) {
-      field = value;
-    } else {
-      settings.messages.push_back(u"[client] " + std::u16string(setting.key) + u" " + problem + u"; using " +
-                                  field + u".");
+    // "offscreen": 1 on, 0 off; anything else keeps the earlier value with a message.
+    if (const auto offscreen = read(file, u"client", u"offscreen", kProbeBuffer)) {
+      if (*offscreen == u"1" || *offscreen == u"0") {
+        settings.offscreen = *offscreen == u"1";
+      } else {
+        settings.messages.push_back(file + u": [client] offscreen is not 0 or 1 (\"" + offscreen->substr(0, 64) +
+                                    u"\"); using " + (settings.offscreen ? u"1" : u"0") + u".");
+      }
     }
   }
-  // "offscreen": 1 on, 0 or absent off; anything else is off with a message.
-  const std::u16string offscreen =
-      base::GetPrivateProfileString(u"client", u"offscreen", kMissing, config_path, kProbeBuffer);
-  if (offscreen == u"1") {
-    settings.offscreen = true;
-  } else if (offscreen != kMissing && offscreen != u"0") {
-    settings.messages.push_back(u"[client] offscreen is not 0 or 1 (\"" + offscreen.substr(0, 64) +
-                                u"\"); using 0.");
-  }
-  if (missing == std::size(kClientSettings)) {
+  if (client_keys == 0) {
     settings.messages.push_back(u"config.ini has no [client] settings; the portal is the demo portal on " +
                                 settings.portal_host + u".");
   }
@@ -171,7 +194,7 @@ std::optional<ClientSettings>& Current() {
 
 const ClientSettings& CurrentSettings() {
   if (!Current())
-    Current() = ReadClientSettings(CurrentUserFolders().shipped_config);
+    Current() = ReadClientSettings(CurrentUserFolders().shipped_config, CurrentUserFolders().user_config);
   return *Current();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The client's settings from config.ini beside the executable. Nothing is
-// ever written back.
+// The client's settings: config.ini beside the executable (shipped with the
+// client), then the player's own config.ini, whose keys replace the shipped
+// file's one by one. Nothing is ever written back.
 //
 //   [mrvn]    uid, filename        the player's identifiers, passed to the portal
 //   [client]  portal_host          host[:port] of the login page and customer service
@@ -17,10 +18,11 @@
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
 // missing takes its default; one that is empty, malformed or longer than 255
-// characters also takes its default and adds a message to `messages`, which
-// the client prints to standard error once at start.
+// characters keeps the value below it (the shipped file's, or the default)
+// and adds a message to `messages`, which the client prints to standard error
+// once at start.
 //
-//   ClientSettings settings = ReadClientSettings(dir + u"config.ini");
+//   ClientSettings settings = ReadClientSettings(dir + u"config.ini", folders.user_config);
 //   for (const auto& m : settings.messages) base::PrintMessageLine(u"config.ini", m);
 //
 // A new setting is one more row in the table in settings.cc.
@@ -53,8 +55,9 @@ struct ClientSettings {
   std::vector<std::u16string> messages;
 };
 
-// Reads the settings from the file at config_path.
-ClientSettings ReadClientSettings(const std::u16string& config_path);
+// Reads the settings from shipped_config, then from user_config over it (an
+// empty path or a missing file: none).
+ClientSettings ReadClientSettings(const std::u16string& shipped_config, const std::u16string& user_config = u"");
 
 // True for "name", "name:port", "[v6]" and "[v6]:port" with a port of 1 to
 // 65535 and a name of letters, digits, '.', '-' and '_': what a URL's
@@ -69,7 +72,7 @@ bool IsMemoryCheckInterval(const std::u16string& value);
 // A setting's decimal digits as a number; 0 for anything else.
 int SettingNumber(const std::u16string& value);
 
-// The process's settings: read from config.ini beside the executable on
+// The process's settings: read from the current user folders' two files on
 // first use (UI thread; the engine callbacks that read the hosts run there too).
 const ClientSettings& CurrentSettings();
 // Replaces the process's settings (tests).

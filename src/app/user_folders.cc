@@ -67,7 +67,10 @@ UserFolders ResolveUserFolders(const std::u16string& exe_dir, const std::u16stri
   const std::u16string beside_name = exe_dir + u"cef_temp";
   const bool usable = base::IsDirectory(beside_name) ? is_writable(beside)
                                                       : !base::PathExists(beside_name) && is_writable(exe_dir);
-  if (!exe_dir.empty() && usable) {
+  // A tree the system's package manager owns is never written into, not even
+  // by root: what the client left there would outlive the package.
+  const bool system_tree = exe_dir.rfind(u"/usr/", 0) == 0 || exe_dir.rfind(u"/opt/", 0) == 0;
+  if (!exe_dir.empty() && !system_tree && usable) {
     const std::u16string root = beside + profile_part;
     folders.beside_executable = true;
     folders.cache_dir = root + u"CefLocalStorage/";

@@ -10,6 +10,9 @@
 //   settings   config.ini beside the executable, then
 //              $XDG_CONFIG_HOME/morvane/config.ini (default ~/.config/morvane/)
 //
+// A tree under /usr/ or /opt/ (installed by a package) always uses the XDG
+// folders, whoever runs it.
+//
 // A profile (a second account) gets its own cache, page data, state and log
 // one level down, in profiles/NAME/; the settings files stay shared.
 //

@@ -17,6 +17,7 @@ enum Tag : uint16_t {
   kShowFrame = 1,
   kDefineShape = 2,
   kSetBackgroundColor = 9,
+  kDoAction = 12,
   kPlaceObject2 = 26,
   kFileAttributes = 69,
 };
@@ -164,7 +165,109 @@ std::string PlaceObject(const Placement& placement, bool move) {
   return out.Take();
 }
 
+void Append16(std::string* out, uint16_t value) {
+  out->push_back(static_cast<char>(value & 0xFF));
+  out->push_back(static_cast<char>(value >> 8));
+}
+
+// Push value types of the format.
+enum PushType : char { kPushString = 0, kPushNull = 2, kPushUndefined = 3, kPushBoolean = 5, kPushInteger = 7 };
+
 }  // namespace
+
+// Operations from 0x80 up carry a 16-bit length and a body; those below are one byte.
+void Actions::Record(uint8_t code, const std::string& body) {
+  code_.push_back(static_cast<char>(code));
+  if (code >= 0x80) {
+    Append16(&code_, static_cast<uint16_t>(body.size()));
+    code_ += body;
+  }
+}
+
+Actions& Actions::Push(const std::string& text) {
+  std::string body(1, kPushString);
+  body += text.substr(0, std::min(text.find('\0'), size_t{0xFFFF - 2}));
+  body.push_back('\0');
+  Record(0x96, body);
+  return *this;
+}
+
+Actions& Actions::Push(int value) {
+  std::string body(1, kPushInteger);
+  const uint32_t bits = static_cast<uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8)
+    body.push_back(static_cast<char>((bits >> shift) & 0xFF));
+  Record(0x96, body);
+  return *this;
+}
+
+Actions& Actions::Push(bool value) {
+  Record(0x96, std::string{kPushBoolean, static_cast<char>(value ? 1 : 0)});
+  return *this;
+}
+
+Actions& Actions::PushNull() {
+  Record(0x96, std::string(1, kPushNull));
+  return *this;
+}
+
+Actions& Actions::PushUndefined() {
+  Record(0x96, std::string(1, kPushUndefined));
+  return *this;
+}
+
+Actions& Actions::Op(Code code) {
+  Record(code, {});
+  return *this;
+}
+
+// DefineFunction: an empty name, the parameters, then the body's size; the
+// body follows the record.
+Actions& Actions::Function(const std::vector<std::string>& params, const Actions& body) {
+  std::string record(1, '\0');
+  Append16(&record, static_cast<uint16_t>(params.size()));
+  for (const std::string& param : params) {
+    record += param;
+    record.push_back('\0');
+  }
+  const bool fits = body.bytes().size() <= 0xFFFF;
+  Append16(&record, static_cast<uint16_t>(fits ? body.bytes().size() : 0));
+  Record(0x9B, record);
+  if (fits)
+    code_ += body.bytes();
+  return *this;
+}
+
+Actions& Actions::Then(const Actions& more) {
+  code_ += more.bytes();
+  return *this;
+}
+
+Actions& Actions::GetUrl2() {
+  Record(0x9A, std::string(1, '\0'));  // GET, no variables sent, a window target
+  return *this;
+}
+
+Actions& Actions::If(int16_t bytes) {
+  std::string body;
+  Append16(&body, static_cast<uint16_t>(bytes));
+  Record(0x9D, body);
+  return *this;
+}
+
+Actions& Actions::Jump(int16_t bytes) {
+  std::string body;
+  Append16(&body, static_cast<uint16_t>(bytes));
+  Record(0x99, body);
+  return *this;
+}
+
+Actions& Actions::CallMethod(int arg_count, const Actions& object, const std::string& method) {
+  Push(arg_count);
+  Then(object);
+  Push(method);
+  return Op(kCallMethod);
+}
 
 std::string WriteMovie(const Movie& movie) {
   std::string tags;
@@ -184,14 +287,19 @@ std::string WriteMovie(const Movie& movie) {
   std::vector<std::vector<Placement>> frames = movie.frames;
   if (frames.empty())
     frames.emplace_back();
+  if (frames.size() < movie.scripts.size())
+    frames.resize(movie.scripts.size());
   std::set<int> used_depths;
-  for (const auto& frame : frames) {
+  for (size_t index = 0; index < frames.size(); ++index) {
+    const auto& frame = frames[index];
     for (const Placement& placement : frame) {
       if (placement.shape < 1 || placement.shape > static_cast<int>(movie.shapes.size()))
         continue;
       const bool move = !used_depths.insert(placement.depth).second;
       WriteTag(&tags, kPlaceObject2, PlaceObject(placement, move));
     }
+    if (index < movie.scripts.size() && !movie.scripts[index].bytes().empty())
+      WriteTag(&tags, kDoAction, movie.scripts[index].bytes() + std::string(1, '\0'));
     WriteTag(&tags, kShowFrame, {});
   }
   WriteTag(&tags, kEnd, {});

@@ -121,6 +121,18 @@ bool ClientHarness::Start() {
     ADD_FAILURE() << "no temporary directory";
     return false;
   }
+  if (pid_ && !exited_) {
+    ADD_FAILURE() << "the client is still running";
+    return false;
+  }
+  if (pid_) {
+    // Started again: the same folder and portal, as a player starting it anew.
+    g_spawn_close_pid(pid_);
+    pid_ = 0;
+    exited_ = false;
+    exit_status_ = -1;
+    return Launch();
+  }
   // A free port can be taken by another program before the portal binds it
   // (tests of other programs run on the same machine): try fresh ones.
   std::string error;
@@ -178,7 +190,7 @@ bool ClientHarness::Start() {
   WriteFile(dir_ + "/xdg/config/mimeapps.list",
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
-  return SpawnClient();
+  return Launch();
 }
 
 bool ClientHarness::Restart() {
@@ -189,19 +201,10 @@ bool ClientHarness::Restart() {
       WaitForExit(5000);
     }
   }
-  if (child_watch_)
-    g_source_remove(child_watch_);
-  child_watch_ = 0;
-  if (pid_)
-    g_spawn_close_pid(pid_);
-  pid_ = 0;
-  exited_ = false;
-  exit_status_ = -1;
-  return SpawnClient();
+  return Start();
 }
 
-bool ClientHarness::SpawnClient() {
-
+bool ClientHarness::Launch() {
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "MORVANE_NONINTERACTIVE", "1", TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", (dir_ + "/xdg/data").c_str(), TRUE);
@@ -217,7 +220,7 @@ bool ClientHarness::SpawnClient() {
   const std::string exe = dir_ + "/morvane";
   char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   GError* spawn_error = nullptr;
-  // The client's own output goes to a log in its directory (after an earlier run's).
+  // The client's own output goes to a log in its directory, after an earlier start's.
   static std::string log;
   log = dir_ + "/client.log";
   const bool ok = g_spawn_async(

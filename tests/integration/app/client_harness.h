@@ -75,10 +75,12 @@ class ClientHarness {
   void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
     routes_.push_back({site, std::move(path), std::move(handler)});
   }
-  // Starts the portal and the client. False (with a failure) when either cannot start.
+  // Starts the portal and the client. False (with a failure) when either
+  // cannot start. Once the client has exited, starts it again in the same
+  // folder with the same portal.
   bool Start();
-  // Ends the running client (SIGTERM, then SIGKILL) and starts it again in
-  // the same directory with the same portal: a player's next start.
+  // Ends the running client (SIGTERM, then SIGKILL) and starts it again: a
+  // player's next start.
   bool Restart();
 
   demo::DemoPortal& portal() { return *portal_; }
@@ -143,7 +145,7 @@ class ClientHarness {
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
-  bool SpawnClient();
+  bool Launch();  // spawns the client in its folder
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
 
   std::string dir_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "script_movie.h"
 #include "swf_writer.h"
 
 namespace {
@@ -77,11 +78,234 @@ setTimeout(function () {
 }, 1000);
 </script></head><body style="margin:0;background:#fff"></body></html>)";
 
+// Pages whose script and movies talk to each other. Each reports what it saw
+// in its title ("result ..."), which the host prints.
+
+// The embedding library of the time embeds the movie; the page keeps the
+// element the library made and calls into the movie through it.
+constexpr char kSwfobjectPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>swfobject</title>
+<script src="/swfobject.js"></script></head><body style="margin:0;background:#fff"><div id="slot">no flash</div><script>
+var ref = null, report = [];
+var version = swfobject.getFlashPlayerVersion();
+report.push("version=" + (version.major >= 10 ? "10+" : version.major), "has10=" + swfobject.hasFlashPlayerVersion("10.0.0"));
+function pageAdd(a, b) { return a + b; }
+function pageUpper(s) { return s.toUpperCase() + "!"; }
+function movieReady(available, id, tag, sum) {
+  report.push("available=" + available, "objectID=" + id, "tag=" + tag, "sum=" + sum);
+  var inner;
+  try { inner = ref.echo("inner"); } catch (e) { inner = e.name; }
+  report.push("reentrant=" + inner);
+  setTimeout(check, 0);
+}
+function check() {
+  var values = ["text", "", "\u4e2d\u6587 <&>\"'\\ \n", 42, -1.5, 0, true, false, null,
+                [1, "a", [2, null]], {a: 1, b: "x", c: {d: true, e: [3]}}];
+  var bad = [];
+  values.forEach(function (v) {
+    var got;
+    try { got = ref.echo(v); } catch (e) { got = e.name + ": " + e.message; }
+    if (JSON.stringify(got) !== JSON.stringify(v)) bad.push(JSON.stringify(v) + "->" + JSON.stringify(got));
+  });
+  var big = new Array(65537).join("x");
+  if (ref.echo(big) !== big) bad.push("64 KiB");
+  report.push("echo=" + (bad.length ? bad.join("|") : "ok"), "ask=" + ref.ask("pageUpper", "abc"),
+              "same=" + (ref === document.getElementById("game") ? "yes" : "replaced"));
+  document.title = "result " + report.join(" ");
+}
+swfobject.embedSWF("/script.swf", "slot", "320", "240", "10.0.0", false, {tag: "from-flashvars"}, {},
+                   {id: "game"}, function (e) { ref = e.ref; report.push("embedded=" + e.success); });
+</script></body></html>)";
+
+// Movies looked up the ways pages did: kept references, names, document.embeds;
+// an <object> with an <embed> inside; a movie added by script after load.
+constexpr char kLookupPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>lookups</title></head>
+<body style="margin:0;background:#fff">
+<embed name="byname" src="/script.swf" type="application/x-shockwave-flash" width="320" height="240"
+  flashvars="tag=embed" style="position:absolute;left:0;top:0">
+<object id="nested" type="application/x-shockwave-flash" data="/script.swf" width="320" height="240"
+  style="position:absolute;left:340px;top:0"><param name="movie" value="/script.swf"><param name="flashvars" value="tag=nested">
+  <embed name="nestedEmbed" src="/script.swf" type="application/x-shockwave-flash" width="320" height="240"
+    flashvars="tag=inner"></object>
+<div id="later" style="position:absolute;left:0;top:250px"></div>
+<script>
+var kept = {embed: document.embeds.byname, object: document.getElementById("nested"), inner: document.embeds.nestedEmbed};
+var ready = [];
+function pageAdd(a, b) { return a + b; }
+function movieReady(available, id, tag) {
+  ready.push(tag + ":" + id);
+  if (ready.length === 3) setTimeout(check, 1500);  // time for a second movie of the nested pair to show itself
+}
+addEventListener("load", function () {
+  var added = document.createElement("object");
+  added.setAttribute("type", "application/x-shockwave-flash");
+  added.setAttribute("data", "/script.swf");
+  added.setAttribute("width", "32");
+  added.setAttribute("height", "24");
+  added.id = "added";
+  var vars = document.createElement("param");
+  vars.name = "flashvars";
+  vars.value = "tag=added";
+  added.appendChild(vars);
+  kept.added = added;
+  document.getElementById("later").appendChild(added);
+});
+function check() {
+  var ways = {
+    "kept embed": function () { return kept.embed; },
+    "document.byname": function () { return document.byname; },
+    "window.byname": function () { return window.byname; },
+    "document.embeds.byname": function () { return document.embeds.byname; },
+    "document.embeds[0]": function () { return document.embeds[0]; },
+    "kept object": function () { return kept.object; },
+    "kept inner embed": function () { return kept.inner; },
+    "getElementById": function () { return document.getElementById("nested"); },
+    "document.nested": function () { return document.nested; },
+    "window.nested": function () { return window.nested; },
+    "kept added": function () { return kept.added; }
+  };
+  var bad = [];
+  Object.keys(ways).forEach(function (way) {
+    var got;
+    try { got = ways[way]().echo(way); } catch (e) { got = e.name; }
+    if (got !== way) bad.push(way + "=" + got);
+  });
+  var players = Array.prototype.filter.call(document.getElementsByTagName("*"),
+                                            function (e) { return /^ruffle-/.test(e.localName); }).length;
+  var kinds = [kept.embed instanceof HTMLEmbedElement, kept.object instanceof HTMLObjectElement,
+               kept.embed.getAttribute("name")];
+  document.title = "result ready=" + ready.sort().join(",") + " players=" + players + " embeds=" + document.embeds.length +
+                   " calls=" + (bad.length ? bad.join("|") : "ok") + " kept=" + kinds.join(",");
+}
+</script></body></html>)";
+
+// One movie per allowScriptAccess case, from this page's origin or the other
+// server's; {OTHER} is the other server's base URL. Each case reports whether
+// the movie's call reached the page (in) and the page's call reached the movie (out).
+constexpr char kAccessPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>access</title></head>
+<body style="margin:0;background:#fff"><div id="movies"></div><script>
+var cases = [
+  ["same-default", "", null, null], ["same-never", "", "attribute", "never"],
+  ["same-never-param", "", "param", "never"], ["same-sameDomain", "", "attribute", "sameDomain"],
+  ["cross-default", "{OTHER}", null, null], ["cross-sameDomain", "{OTHER}", "attribute", "sameDomain"],
+  ["cross-always", "{OTHER}", "attribute", "always"], ["cross-always-param", "{OTHER}", "param", "ALWAYS"]
+];
+var called = {}, elements = {};
+function pageAdd(a, b) { return a + b; }
+function movieReady(available, id, tag) { called[tag] = true; }
+cases.forEach(function (c) {
+  var url = c[1] + "/script.swf", e;
+  if (c[2] === "param") {
+    e = document.createElement("object");
+    e.setAttribute("data", url);
+    [["movie", url], ["flashvars", "tag=" + c[0]], ["allowScriptAccess", c[3]]].forEach(function (p) {
+      var param = document.createElement("param");
+      param.name = p[0];
+      param.value = p[1];
+      e.appendChild(param);
+    });
+  } else {
+    e = document.createElement("embed");
+    e.setAttribute("src", url);
+    e.setAttribute("flashvars", "tag=" + c[0]);
+    if (c[3]) e.setAttribute("allowScriptAccess", c[3]);
+  }
+  e.setAttribute("type", "application/x-shockwave-flash");
+  e.setAttribute("width", "80");
+  e.setAttribute("height", "60");
+  elements[c[0]] = e;
+  document.getElementById("movies").appendChild(e);
+});
+var timer = setInterval(function () {
+  var loaded = cases.every(function (c) { var e = elements[c[0]]; return e.PercentLoaded && e.PercentLoaded() === 100; });
+  if (!loaded) return;
+  clearInterval(timer);
+  setTimeout(function () {  // the movies' first frames have run by now
+    document.title = "result " + cases.map(function (c) {
+      var out;
+      try { out = elements[c[0]].echo("x") === "x"; } catch (e) { out = false; }
+      return c[0] + ":" + (called[c[0]] ? "in" : "-") + "/" + (out ? "out" : "-");
+    }).join(" ");
+  }, 3000);
+}, 100);
+</script></body></html>)";
+
+// A save read, or written and read back, by the movie: /save?write=VALUE or /save.
+constexpr char kSavePage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>save</title></head>
+<body style="margin:0;background:#fff">
+<embed id="movie" src="/script.swf" type="application/x-shockwave-flash" width="320" height="240">
+<script>
+function pageAdd(a, b) { return a + b; }
+function movieReady() {
+  setTimeout(function () {
+    var movie = document.getElementById("movie"), query = new URLSearchParams(location.search);
+    var text = "before=" + JSON.stringify(movie.load());
+    if (query.has("write")) text += " flush=" + movie.save(query.get("write")) + " after=" + JSON.stringify(movie.load());
+    document.title = "result " + text;
+  }, 0);
+}
+</script></body></html>)";
+
+// The element's stage options, over a red page: wmode transparent and opaque
+// (320 x 240), then scale exactfit and noscale with salign TL (320 x 120 for a
+// 320 x 240 movie) on /stage?scale.
+constexpr char kStagePage[] = R"(<!DOCTYPE html><html><body style="margin:0;background:#f00"><script>
+var scaled = location.search === "?scale";
+[[scaled ? "scale" : "wmode", scaled ? "exactfit" : "transparent", 0],
+ [scaled ? "scale" : "wmode", scaled ? "noscale" : "opaque", 340]].forEach(function (c) {
+  var e = document.createElement("embed");
+  e.setAttribute("src", "/movie.swf");
+  e.setAttribute("type", "application/x-shockwave-flash");
+  e.setAttribute("width", "320");
+  e.setAttribute("height", scaled ? "120" : "240");
+  e.setAttribute(c[0], c[1]);
+  if (c[1] === "noscale") e.setAttribute("salign", "TL");
+  e.setAttribute("style", "position:absolute;top:0;left:" + c[2] + "px");
+  document.body.appendChild(e);
+});
+</script></body></html>)";
+
+std::string* other_url = nullptr;  // the second server's base URL, without the final "/"
+
+std::string FileText(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+    return {};
+  std::string text(contents, length);
+  g_free(contents);
+  return text;
+}
+
 void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   static const std::string movie = Movie();
+  static const std::string scripted = flash_test::ScriptedMovie();
   const std::string p = path;
-  std::string body = p == "/movie.swf" ? movie : p == "/inner" ? kInner : p == "/later" ? kLater : kPage;
-  const char* type = p == "/movie.swf" ? "application/x-shockwave-flash" : "text/html; charset=utf-8";
+  std::string body;
+  const char* type = "text/html; charset=utf-8";
+  if (p == "/movie.swf" || p == "/script.swf") {
+    body = p == "/movie.swf" ? movie : scripted;
+    type = "application/x-shockwave-flash";
+    // The runtime fetches movies with the page's fetch(): one from another
+    // origin needs the server's consent, which Flash Player never asked for.
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Access-Control-Allow-Origin", "*");
+  } else if (p == "/swfobject.js") {
+    body = FileText(SWFOBJECT_JS);
+    type = "text/javascript";
+  } else if (p == "/swfobject") {
+    body = kSwfobjectPage;
+  } else if (p == "/lookups") {
+    body = kLookupPage;
+  } else if (p == "/access") {
+    body = kAccessPage;
+    for (size_t at = body.find("{OTHER}"); at != std::string::npos; at = body.find("{OTHER}"))
+      body.replace(at, 7, other_url ? *other_url : "");
+  } else if (p == "/stage") {
+    body = kStagePage;
+  } else if (p == "/save") {
+    body = kSavePage;
+  } else {
+    body = p == "/inner" ? kInner : p == "/later" ? kLater : kPage;
+  }
   soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
 }
@@ -140,20 +364,27 @@ constexpr Spot kSpots[] = {
 
 class FlashContentTest : public ::testing::Test {
  protected:
+  // Two servers on 127.0.0.1, so pages and movies can come from two origins.
   static void SetUpTestSuite() {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, Serve, nullptr, nullptr);
-    ASSERT_TRUE(soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
-    GSList* uris = soup_server_get_uris(server_);
-    ASSERT_NE(uris, nullptr);
-    char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-    url_ = new std::string(base);
-    g_free(base);
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    for (SoupServer** server : {&server_, &other_}) {
+      *server = soup_server_new(nullptr, nullptr);
+      soup_server_add_handler(*server, nullptr, Serve, nullptr, nullptr);
+      ASSERT_TRUE(soup_server_listen_local(*server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
+      GSList* uris = soup_server_get_uris(*server);
+      ASSERT_NE(uris, nullptr);
+      char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+      (server == &server_ ? url_ : other_url) = new std::string(base);
+      g_free(base);
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    if (!other_url->empty() && other_url->back() == '/')
+      other_url->pop_back();
   }
   static void TearDownTestSuite() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
+    for (SoupServer* server : {server_, other_}) {
+      soup_server_disconnect(server);
+      g_object_unref(server);
+    }
   }
 
   void SetUp() override {
@@ -198,8 +429,9 @@ class FlashContentTest : public ::testing::Test {
   void CopyRuntime() {
     ASSERT_EQ(Run({"cp", "-r", MORVANE_FLASH_DIR, dir_ + "/" + kRuntimeFolder}), 0);
   }
-  void StartHost(std::vector<std::string> extra = {}, const std::string& page = "page") {
-    std::vector<std::string> args = {host_, *url_ + page, "--seconds", "120"};
+  // Shows url_ + page, or another whole URL.
+  void StartHost(std::vector<std::string> extra = {}, const std::string& page = "page", const std::string& url = "") {
+    std::vector<std::string> args = {host_, url.empty() ? *url_ + page : url, "--seconds", "120"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -270,7 +502,17 @@ class FlashContentTest : public ::testing::Test {
   }
 
   // Screenshot of the host's window area; kept beside the test binary for people to look at.
+  struct Point {
+    const char* what;
+    int x, y;
+  };
   std::vector<Pixel> Shoot(const std::string& name) {
+    std::vector<Point> points;
+    for (const Spot& spot : kSpots)
+      points.push_back({spot.what, spot.x, spot.y});
+    return Shoot(name, points);
+  }
+  std::vector<Pixel> Shoot(const std::string& name, const std::vector<Point>& points) {
     const std::string path = std::string(MORVANE_BINARY_DIR "/tests/flash-") + name + ".png";
     std::vector<Pixel> pixels;
     if (Run({"import", "-window", "root", "-crop", "680x300+0+0", path}) != 0)
@@ -280,7 +522,7 @@ class FlashContentTest : public ::testing::Test {
       return pixels;
     const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
     const guchar* data = gdk_pixbuf_get_pixels(shot);
-    for (const Spot& spot : kSpots) {
+    for (const Point& spot : points) {
       Pixel p;
       if (spot.x < gdk_pixbuf_get_width(shot) && spot.y < gdk_pixbuf_get_height(shot)) {
         const guchar* at = data + spot.y * stride + spot.x * channels;
@@ -314,6 +556,7 @@ class FlashContentTest : public ::testing::Test {
   }
 
   static SoupServer* server_;
+  static SoupServer* other_;
   static std::string* url_;
   std::string dir_;
   std::string host_;
@@ -323,6 +566,7 @@ class FlashContentTest : public ::testing::Test {
 };
 
 SoupServer* FlashContentTest::server_ = nullptr;
+SoupServer* FlashContentTest::other_ = nullptr;
 std::string* FlashContentTest::url_ = nullptr;
 
 TEST_F(FlashContentTest, AllowedPluginContentShowsTheMovieInEveryFrame) {
@@ -420,6 +664,130 @@ TEST_F(FlashContentTest, BrokenRuntimeFolderLeavesThePageWorking) {
     const std::string log = Log();
     EXPECT_NE(log.find("Flash runtime unusable"), std::string::npos) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
+// The embedding library of the time: its version check passes, it embeds the
+// movie, and the element it handed the page (made before the runtime took
+// over) reaches the movie's callbacks; values convert both ways, flashvars
+// reach the movie, and the movie's calls reach page functions and get their
+// results, also when the page calls the movie back from inside such a call.
+// (The runtime's ActionScript 2 has no ExternalInterface.objectID.)
+TEST_F(FlashContentTest, PageAndMovieCallEachOtherThroughTheLibrarysElement) {
+  ASSERT_TRUE(g_file_test(SWFOBJECT_JS, G_FILE_TEST_EXISTS))
+      << "the embedding library is not installed; run scripts/setup.sh";
+  LinkRuntime();
+  StartHost({}, "swfobject");
+  ASSERT_EQ(WaitForLine("load end"), "load end 200");
+  EXPECT_EQ(WaitForLine("title result", 90),
+            "title result version=10+ has10=true embedded=true available=true objectID=undefined tag=from-flashvars sum=5 "
+            "reentrant=inner echo=ok ask=ABC! same=replaced");
+  EXPECT_EQ(StopHost(), 0);
+}
+
+// Every way a page finds its movie reaches the movie's callbacks; an <object>
+// with an <embed> inside plays one movie; a movie added by script plays.
+TEST_F(FlashContentTest, MoviesAreFoundEveryWayPagesLookThemUp) {
+  LinkRuntime();
+  StartHost({}, "lookups");
+  ASSERT_EQ(WaitForLine("load end"), "load end 200");
+  EXPECT_EQ(WaitForLine("title result", 90),
+            "title result ready=added:undefined,embed:undefined,nested:undefined players=3 embeds=2 calls=ok "
+            "kept=true,true,byname");
+  // Both movies and the added one (scaled into its 32 x 24) are drawn.
+  const std::vector<Pixel> pixels = Shoot("lookups", {{"embed stage", 300, 200}, {"embed shape", 90, 70},
+                                                      {"object stage", 340 + 300, 200}, {"object shape", 340 + 90, 70},
+                                                      {"added stage", 28, 270}});
+  const uint32_t expected[] = {flash_test::kScriptStage, flash_test::kScriptShape, flash_test::kScriptStage,
+                               flash_test::kScriptShape, flash_test::kScriptStage};
+  ASSERT_EQ(pixels.size(), std::size(expected));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_TRUE(Near(pixels[i], expected[i])) << i << " " << Describe(pixels[i]);
+  EXPECT_EQ(StopHost(), 0);
+}
+
+// allowScriptAccess from the attribute or a <param>: "never" stops calls both
+// ways, "sameDomain" (also when absent) lets only a movie of the page's origin
+// talk to it, "always" lets a movie of any origin.
+TEST_F(FlashContentTest, ScriptAccessFollowsAllowScriptAccess) {
+  LinkRuntime();
+  StartHost({}, "access");
+  ASSERT_EQ(WaitForLine("load end"), "load end 200");
+  EXPECT_EQ(WaitForLine("title result", 120),
+            "title result same-default:in/out same-never:-/- same-never-param:-/- same-sameDomain:in/out "
+            "cross-default:-/- cross-sameDomain:-/- cross-always:in/out cross-always-param:in/out");
+  EXPECT_EQ(StopHost(), 0);
+}
+
+// A movie's local save is kept in the engine's storage for its page's origin:
+// still there when the client starts again, and never seen by another origin.
+TEST_F(FlashContentTest, LocalSavesSurviveARestartAndStayWithTheirOrigin) {
+  LinkRuntime();
+  struct Run {
+    std::string page;
+    const char* result;
+  };
+  const Run runs[] = {
+      {*url_ + "save?write=first", "title result before=undefined flush=true after=\"first\""},
+      {*other_url + "/save?write=second", "title result before=undefined flush=true after=\"second\""},
+      {*url_ + "save", "title result before=\"first\""},
+      {*other_url + "/save", "title result before=\"second\""},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.page);
+    lines_.clear();
+    StartHost({}, "", run.page);
+    ASSERT_EQ(WaitForLine("load end"), "load end 200");
+    EXPECT_EQ(WaitForLine("title result", 90), run.result);
+    EXPECT_EQ(StopHost(), 0);
+  }
+}
+
+// wmode, scale and salign of the element reach the runtime: a transparent
+// movie shows the page where its stage has nothing, an opaque one its stage
+// colour; exactfit stretches the movie into the element, noscale with salign
+// TL keeps it at its size from the top-left corner.
+TEST_F(FlashContentTest, StageOptionsOfTheElementApply) {
+  struct Case {
+    const char* page;
+    std::vector<Point> points;
+    std::vector<uint32_t> colors;
+  };
+  constexpr uint32_t kPage = 0xFF0000;
+  const Case cases[] = {
+      {"stage",
+       {{"transparent stage", 300, 200}, {"transparent shape", 90, 70}, {"opaque stage", 340 + 300, 200},
+        {"opaque shape", 340 + 90, 70}},
+       {kPage, kShape, kStage, kShape}},
+      // exactfit: the shape (40,30 100x80) at half height, 15..55; showall would centre a 160 x 120 movie.
+      // noscale TL: the shape at its own place, cut at the element's foot; centred, it would sit 60 px higher.
+      {"stage?scale",
+       {{"exactfit shape", 50, 50}, {"exactfit stage", 50, 70}, {"noscale shape", 340 + 90, 70},
+        {"noscale stage", 340 + 20, 115}},
+       {kShape, kStage, kShape, kStage}},
+  };
+  LinkRuntime();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    lines_.clear();
+    StartHost({}, c.page);
+    ASSERT_EQ(WaitForLine("load end"), "load end 200");
+    std::vector<Pixel> pixels;
+    auto shown = [&] {
+      for (size_t i = 0; i < c.colors.size(); ++i) {
+        if (i >= pixels.size() || !Near(pixels[i], c.colors[i]))
+          return false;
+      }
+      return true;
+    };
+    const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    do {
+      Pump(500);
+      pixels = Shoot(c.page == std::string("stage") ? "stage" : "scale", c.points);
+    } while (!shown() && g_get_monotonic_time() < deadline);
+    for (size_t i = 0; i < c.points.size() && i < pixels.size(); ++i)
+      EXPECT_TRUE(Near(pixels[i], c.colors[i])) << c.points[i].what << " " << Describe(pixels[i]);
+    EXPECT_EQ(StopHost(), 0);
   }
 }
 

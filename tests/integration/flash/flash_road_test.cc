@@ -14,6 +14,7 @@
 
 #include "integration/app/client_harness.h"
 #include "portal.h"
+#include "script_movie.h"
 
 namespace {
 
@@ -89,6 +90,111 @@ TEST(FlashRoad, TheGameWindowPlaysThePortalsSwf) {
     requests += std::string(demo::SiteName(request.site)) + " " + request.path + "\n";
   EXPECT_TRUE(shown) << "the banner did not show; see " << shot << " (MORVANE_KEEP_TEST_DIR=1 keeps it)\nrequests:\n"
                      << requests;
+}
+
+// A movie's getURL in the login window meets the login window's rules as a
+// page link does: the payment host and customer service are refused and never
+// asked for, a new window without the player's click goes nowhere, the
+// player's click in the movie sends its _blank link to the desktop browser
+// (and into the login window, which refuses customer service there, as for a
+// page's link), and an allowed page loads.
+TEST(FlashRoad, MovieLinksInTheLoginWindowFollowItsRules) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
+  test::ClientHarness client;
+  client.SetEnv("LANG", "C.UTF-8");
+  client.SetEnv("LC_ALL", "C.UTF-8");
+  client.UseFlashRuntime();
+  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
+    out->content_type = "application/x-shockwave-flash";
+    out->body = flash_test::ScriptedMovie();
+  });
+  client.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [&client](const demo::Request&, demo::Response* out) {
+    const demo::DemoPortal& portal = client.portal();
+    const std::string click = portal.SiteUrl(demo::Site::kPortal, "/kefu/by-movie-click");
+    out->body = demo::Page(
+        "Morvane 登录", "",
+        "<embed id='movie' src='/movies/script.swf' type='application/x-shockwave-flash' width='320' height='240'"
+        " flashvars='clickUrl=" + click + "&amp;clickTarget=_blank' style='position:absolute;left:0;top:0'>"
+        "<div id='status'></div><script>"
+        "function pageAdd(a, b) { return a + b; }"
+        "var movie = document.getElementById('movie');"
+        "function movieReady() { setTimeout(function () {"
+        "  report('movie-ready', '');"
+        "  movie.go('" + portal.SiteUrl(demo::Site::kPay, "/pay/by-movie") + "', '_self');"
+        "  movie.go('HTTP://" + portal.HostOf(demo::Site::kPay) + "/pay/by-movie-spelled', '_self');"
+        "  movie.go('" + portal.SiteUrl(demo::Site::kPortal, "/kefu/by-movie") + "', '_self');"
+        "  movie.go('" + portal.SiteUrl(demo::Site::kPortal, "/by-movie-no-click") + "', '_blank');"
+        "  setTimeout(function () { report('movie-went', ''); }, 500);"
+        "}, 0); }"
+        // After the player's press in the movie, the movie goes to an allowed page.
+        "document.addEventListener('pointerup', function () { setTimeout(function () {"
+        "  movie.go('" + portal.SiteUrl(demo::Site::kPortal, "/by-movie-allowed") + "', '_self');"
+        "}, 3000); }, true);"
+        "</script>");
+  });
+  ASSERT_TRUE(client.Start());
+  const auto login = client.WaitForWindow("登录", 60000);
+  ASSERT_TRUE(login) << "no login window";
+  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("event=movie-went").empty(); }, 90000))
+      << "the movie never called the page";
+  client.Pump(2000);
+  EXPECT_EQ(client.Requests("by-movie"), std::vector<std::string>{});
+  EXPECT_EQ(client.OpenedInBrowser(), std::vector<std::string>{});
+  EXPECT_TRUE(client.FindWindow("登录")) << "the login window went";
+  client.Screenshot("flash-links-login");  // the movie over the login page, for people to look at
+
+  client.Click(login->x + 100, login->y + 100);
+  const std::string click = client.portal().SiteUrl(demo::Site::kPortal, "/kefu/by-movie-click");
+  EXPECT_TRUE(client.WaitUntil([&] { return !client.OpenedInBrowser().empty(); }, 15000));
+  EXPECT_EQ(client.OpenedInBrowser(), std::vector<std::string>{click});
+  EXPECT_TRUE(client.WaitUntil([&] { return !client.Requests("by-movie-allowed").empty(); }, 15000))
+      << "the movie's link to an allowed page never loaded";
+  EXPECT_EQ(client.Requests("/pay/"), std::vector<std::string>{});
+  EXPECT_EQ(client.Requests("/kefu/"), std::vector<std::string>{});
+  EXPECT_EQ(client.Requests("by-movie-no-click"), std::vector<std::string>{});
+}
+
+// A movie's local save in the login page is there when the player starts the
+// client again (the launcher's close button, then a new start in the same folder).
+TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
+  test::ClientHarness client;
+  client.SetEnv("LANG", "C.UTF-8");
+  client.SetEnv("LC_ALL", "C.UTF-8");
+  client.UseFlashRuntime();
+  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
+    out->content_type = "application/x-shockwave-flash";
+    out->body = flash_test::ScriptedMovie();
+  });
+  client.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [](const demo::Request&, demo::Response* out) {
+    out->body = demo::Page(
+        "Morvane 登录", "",
+        "<embed id='movie' src='/movies/script.swf' type='application/x-shockwave-flash' width='320' height='240'>"
+        "<div id='status'></div><script>"
+        "function pageAdd(a, b) { return a + b; }"
+        "function movieReady() { setTimeout(function () {"
+        "  var movie = document.getElementById('movie'), before = movie.load();"
+        "  var flushed = before === undefined ? movie.save('level 7') : 'kept';"
+        "  report('save', JSON.stringify(before) + ' ' + flushed);"
+        "}, 0); }"
+        "</script>");
+  });
+  constexpr int kLauncherWidth = 1000;  // the launcher's close button sits at its top-right corner
+  auto saves = [&] { return client.Requests("/report?event=save&"); };
+  ASSERT_TRUE(client.Start());
+  auto launcher = client.WaitForWindow("^Morvane$", 60000);
+  ASSERT_TRUE(launcher) << "no launcher";
+  ASSERT_TRUE(client.WaitUntil([&] { return saves().size() == 1; }, 90000)) << "the movie never saved";
+  EXPECT_NE(saves()[0].find("detail=undefined%20true"), std::string::npos) << saves()[0];
+  client.Click(launcher->x + kLauncherWidth - 6 - 15, launcher->y + 20);
+  ASSERT_EQ(client.WaitForExit(), 0);
+
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.WaitForWindow("^Morvane$", 60000)) << "no launcher after the restart";
+  ASSERT_TRUE(client.WaitUntil([&] { return saves().size() == 2; }, 90000)) << "the movie never ran again";
+  EXPECT_NE(saves()[1].find("detail=%22level%207%22%20kept"), std::string::npos) << saves()[1];
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -140,6 +143,77 @@ TEST(MemorySettings, TakeDecimalNumbersInTheirRangeOnly) {
     EXPECT_EQ(app::IsMemoryCheckInterval(c.value), c.interval_ok) << base::UTF16ToUTF8(c.value);
     EXPECT_EQ(app::SettingNumber(c.value), c.number) << base::UTF16ToUTF8(c.value);
   }
+}
+
+// The shipped file, then the player's, key by key. kNone: no such file;
+// kFolder: a folder where the player's file should be.
+constexpr const char* kNone = nullptr;
+constexpr char kFolder[] = "<folder>";
+constexpr char kShipped[] =
+    "[mrvn]\nuid=10001\nfilename=demo\n"
+    "[client]\nportal_host=127.0.0.1:18080\npay_host=127.0.0.1:18082\ngame_host=127.0.0.1:18081\n";
+
+TEST_F(ConfigFile, ThePlayersFileReplacesTheShippedOneKeyByKey) {
+  struct Case {
+    const char* name;
+    const char* shipped;
+    const char* user;
+    const char16_t* uid;
+    const char16_t* portal_host;
+    const char16_t* pay_host;
+    bool offscreen;
+    const char* message;  // a part of the one message expected; "" for none
+  } cases[] = {
+      {"shipped only", kShipped, kNone, u"10001", u"127.0.0.1:18080", u"127.0.0.1:18082", false, ""},
+      {"one host replaced", kShipped, "[client]\nportal_host=portal.example.com\n", u"10001",
+       u"portal.example.com", u"127.0.0.1:18082", false, ""},
+      {"section names in any case", kShipped, "[CLIENT]\nPay_Host=pay.example.com\n[Mrvn]\nUID=7\n", u"7",
+       u"127.0.0.1:18080", u"pay.example.com", false, ""},
+      {"an empty identifier is a value", kShipped, "[mrvn]\nuid=\n", u"", u"127.0.0.1:18080", u"127.0.0.1:18082",
+       false, ""},
+      {"a bad host keeps the shipped one", kShipped, "[client]\nportal_host=http://x/\n", u"10001",
+       u"127.0.0.1:18080", u"127.0.0.1:18082", false, "user.ini: [client] portal_host is not a host"},
+      {"offscreen on", kShipped, "[client]\noffscreen=1\n", u"10001", u"127.0.0.1:18080", u"127.0.0.1:18082", true,
+       ""},
+      {"odd offscreen keeps the shipped value", "[client]\npay_host=p.example.com\noffscreen=1\n",
+       "[client]\noffscreen=on\n", u"", app::kDefaultPortalHost, u"p.example.com", true, "user.ini: [client] offscreen is not 0 or 1"},
+      {"an empty file changes nothing", kShipped, "", u"10001", u"127.0.0.1:18080", u"127.0.0.1:18082", false, ""},
+      {"client settings in the player's file only", "[mrvn]\nuid=3\n", "[client]\ngame_host=g.example.com\n", u"3",
+       app::kDefaultPortalHost, app::kDefaultPayHost, false, ""},
+      {"no client settings in either", "[mrvn]\nuid=3\n", "[mrvn]\nfilename=x\n", u"3", app::kDefaultPortalHost,
+       app::kDefaultPayHost, false, "no [client] settings"},
+      {"no shipped file", kNone, "[client]\nportal_host=portal.example.com\n", u"", u"portal.example.com",
+       app::kDefaultPayHost, false, "no config.ini at"},
+      {"no file at all", kNone, kNone, u"", app::kDefaultPortalHost, app::kDefaultPayHost, false, "no config.ini at"},
+      {"a folder for the player's file", kShipped, kFolder, u"10001", u"127.0.0.1:18080", u"127.0.0.1:18082", false,
+       "cannot read"},
+  };
+  const std::string user = dir_ + "/user.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    std::remove(user.c_str());
+    if (c.shipped)
+      std::ofstream(path_, std::ios::binary) << c.shipped;
+    if (c.user == kFolder)
+      ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
+    else if (c.user)
+      std::ofstream(user, std::ios::binary) << c.user;
+    const app::ClientSettings s = app::ReadClientSettings(base::UTF8ToUTF16(path_), base::UTF8ToUTF16(user));
+    EXPECT_EQ(s.uid, c.uid);
+    EXPECT_EQ(s.portal_host, c.portal_host);
+    EXPECT_EQ(s.pay_host, c.pay_host);
+    EXPECT_EQ(s.offscreen, c.offscreen);
+    const std::string messages = Messages(s);
+    if (*c.message) {
+      EXPECT_EQ(s.messages.size(), 1u) << messages;
+      EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    } else {
+      EXPECT_TRUE(s.messages.empty()) << messages;
+    }
+    rmdir(user.c_str());
+  }
+  std::remove(user.c_str());
 }
 
 TEST(HostSetting, AcceptsAuthorityFormsOnly) {

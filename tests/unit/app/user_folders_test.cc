@@ -118,6 +118,19 @@ TEST_F(UserFoldersTest, ACefTempThatIsAFileIsNotWrittenInto) {
   EXPECT_EQ(f.cache_dir, u"/home/p/.cache/morvane/");
 }
 
+TEST(UserFolders, AnInstalledTreeIsNeverWrittenEvenWhenItCouldBe) {
+  for (const char16_t* exe_dir : {u"/usr/lib/morvane/", u"/opt/morvane/"}) {
+    const app::UserFolders f = app::ResolveUserFolders(
+        exe_dir, u"", [](const std::u16string& name) -> std::optional<std::u16string> {
+          return name == u"HOME" ? std::optional<std::u16string>(u"/root") : std::nullopt;
+        },
+        [](const std::u16string&) { return true; });
+    EXPECT_FALSE(f.beside_executable) << base::UTF16ToUTF8(exe_dir);
+    EXPECT_EQ(f.cache_dir, u"/root/.cache/morvane/");
+    EXPECT_EQ(f.shipped_config, std::u16string(exe_dir) + u"config.ini");
+  }
+}
+
 TEST(ProfileName, OnlyPlainFolderNamesAreAccepted) {
   struct Case {
     std::u16string name;
