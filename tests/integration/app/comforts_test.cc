@@ -245,6 +245,16 @@ TEST_P(Comforts, AScreenshotHoldsThePagePixelsAtItsSizeWhateverTheZoom) {
   client_.Pump(1100);  // a new second, or a numbered name
   client_.Click(game_.x + game_.width - kScreenshotButtonFromRight, game_.y + kButtonY);
   EXPECT_TRUE(client_.WaitUntil([&] { return Pictures().size() == 2; }, 10000)) << "the button saved nothing";
+
+  // A desktop without a pictures folder of its own: ~/Pictures/Morvane/.
+  std::remove((client_.dir() + "/xdg/config/user-dirs.dirs").c_str());
+  const std::string home = client_.dir() + "/home";
+  g_mkdir_with_parents(home.c_str(), 0700);
+  client_.SetEnv("HOME", home);
+  pictures_ = home + "/Pictures";
+  ASSERT_NO_FATAL_FAILURE(EnterGame(/*restart=*/true));
+  Key("F12");
+  EXPECT_TRUE(client_.WaitUntil([&] { return Pictures().size() == 1; }, 10000)) << "nothing in ~/Pictures/Morvane";
 }
 
 TEST_P(Comforts, ZoomChangesTheLayoutWidthAndIsRememberedForTheGameHost) {
