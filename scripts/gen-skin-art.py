@@ -3,7 +3,8 @@
 
 The pictures are generated, not drawn by hand: a night sky with a moon, layered
 mountain ridges with a pagoda, mist, a gold-framed panel for the login page,
-the brand mark and the caption buttons in their normal, hot and pushed states.
+the brand mark and the caption buttons (window buttons, sound, muted, screenshot)
+in their normal, hot and pushed states.
 The output is deterministic (fixed seeds) and committed under
 resources/themes/default/; run this again after changing it:
 
@@ -23,6 +24,7 @@ PUBLIC = os.path.join(THEME, "public", "button")
 SERIF = "Noto-Serif-CJK-SC-Bold"
 
 GOLD = "#E8B04B"
+SPEAKER = "polygon 7.5,12.5 10.5,12.5 14.5,9 14.5,21 10.5,17.5 7.5,17.5"
 
 
 def run(args):
@@ -123,6 +125,12 @@ def caption_buttons():
         "max": "rectangle 9.5,9.5 20.5,20.5",
         "restore": "rectangle 9.5,12.5 17.5,20.5 line 12.5,9.5 20.5,9.5 line 20.5,9.5 20.5,17.5",
         "menu": "line 9,10.5 21,10.5 line 9,15.5 21,15.5 line 9,20.5 21,20.5",
+        # A speaker with its sound waves (sound plays; clicking mutes), the
+        # same speaker struck out (muted), and a camera (screenshot).
+        "sound": SPEAKER + " path 'M 18.5,12.5 Q 20.5,15 18.5,17.5' path 'M 20.5,10 Q 24.5,15 20.5,20'",
+        "muted": SPEAKER + " line 19,12.5 23.5,17.5 line 23.5,12.5 19,17.5",
+        "shot": "roundrectangle 7.5,11.5 22.5,21.5 1.5,1.5 circle 15,16.5 15,19.3 "
+                "polyline 11.5,11.5 13,9.5 17,9.5 18.5,11.5",
     }
     for name, glyph in glyphs.items():
         for state, (bk, fg) in states.items():

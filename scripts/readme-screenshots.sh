@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots again: the launcher with the login page, its
-# caption menu open, and the game window, from the real client on the demo portal under Xvfb.
+# caption menu open, the game window, and the game caption's buttons close up
+# (muted, after Ctrl+M), from the real client on the demo portal under Xvfb.
 #
 #   scripts/readme-screenshots.sh [DIST]      (default build/dist; writes docs/*.png)
 #
@@ -42,4 +43,10 @@ wait_log "game-loaded" 30 || { echo "the game page did not load" >&2; exit 1; }
 sleep 1.5
 read -r x y w h < <(geometry "$game")
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$OUT/game.png"
-echo "wrote $OUT/launcher.png, $OUT/launcher-menu.png and $OUT/game.png"
+
+# The caption's right end after Ctrl+M: screenshot, muted sound, window buttons.
+xdotool key ctrl+m
+sleep 3.5  # the toast goes
+import -window root -crop "300x36+$((x + w - 300))+${y}" +repage "$OUT/game-caption.png"
+xdotool key ctrl+m
+echo "wrote $OUT/launcher.png, $OUT/launcher-menu.png, $OUT/game.png and $OUT/game-caption.png"

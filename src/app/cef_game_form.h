@@ -4,10 +4,17 @@
 // desktop's browser; the game is muted while the window is inactive.
 // "btn_close" hands the player back to the launcher and the login page; any
 // other close does the same, so the program never runs on with no window.
+//
+// The player's comforts (game_keys.h has the keys): mute ("btn_mute" and
+// "btn_unmute", remembered across starts), a screenshot of the page into the
+// pictures folder ("btn_screenshot"), the page's zoom (remembered per game
+// host) and full screen without the caption.
 
 #include <string>
 
+#include "app/game_keys.h"
 #include "app/page_recovery.h"
+#include "app/remembered_choices.h"
 #include "app/sound_state.h"
 #include "browser/controls/cef_control_base.h"
 #include "ui/controls/label.h"
@@ -25,6 +32,7 @@ class CefGameForm : public comp::ShadowWndBase {
   void InitWindow() override;
   ui::Control* CreateControl(const std::u16string& name) override;
   ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
+  bool OnAcceleratorKey(unsigned vk, int64_t modifiers) override;
   std::u16string GetSkinFolder() override { return u"cef"; }
   std::u16string GetSkinFile() override { return u"game.xml"; }
 
@@ -37,6 +45,8 @@ class CefGameForm : public comp::ShadowWndBase {
   // silent while hidden and then sounds as before.
   void SetHiddenByBossKey(bool hidden);
   const SoundState& GetSoundState() const { return sound; }
+  // What the shortcuts and caption buttons ask for.
+  void RunCommand(GameCommand command);
 
  private:
   bool OnClicked(const ui::EventArgs& args);
@@ -45,6 +55,15 @@ class CefGameForm : public comp::ShadowWndBase {
   void PostReturnToLogin();
   // Tells the engine what the sound state decides.
   void ApplySound();
+  void ShowMuteButtons();
+  void ToggleMute();
+  void TakeScreenshot();
+  // direction > 0 in, < 0 out, 0 back to 100 %.
+  void Zoom(int direction);
+  // The remembered zoom of the page's host, once per host.
+  void ApplyRememberedZoom(const std::u16string& url);
+  void SetFullScreen(bool full_screen);
+  void Toast(const std::u16string& text);
 
   comp::CefControlBase* cef_control = nullptr;
   std::u16string game_url;
@@ -59,6 +78,11 @@ class CefGameForm : public comp::ShadowWndBase {
   bool returned_to_login = false;
   PageRecovery page_recovery;
   SoundState sound;
+  ui::Control* caption = nullptr;
+  ui::Control* mute_button = nullptr;
+  ui::Control* unmute_button = nullptr;
+  // The host whose zoom the page has now.
+  std::u16string zoom_host;
 };
 
 }  // namespace app

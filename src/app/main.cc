@@ -108,6 +108,9 @@ int main() {
       StripTrailingSlash(folders.cache_dir), StripTrailingSlash(folders.data_dir), folders.log_file});
   // Off-screen rendering is the player's choice ([client] offscreen=1), off by default.
   const bool offscreen = app::CurrentSettings().offscreen;
+  // Hours of play: the web processes keep to the player's memory limit.
+  settings.memory_limit_mb = app::SettingNumber(app::CurrentSettings().memory_limit_mb);
+  settings.memory_check_seconds = app::SettingNumber(app::CurrentSettings().memory_check_seconds);
   if (!manager->StartEngine(cache_dir, settings, offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
   for (const std::u16string& line : app::DescribeUserFolders(folders))

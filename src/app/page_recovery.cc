@@ -23,26 +23,27 @@ void PageRecovery::Attach(comp::CefControlBase* control, ui::WindowHandle window
   control_ = control;
   window_ = window;
   if (control_)
-    control_->SetRenderProcessTerminatedCallback(ToWeakCallback([this](engine::TerminationStatus) { OnProcessGone(); }));
+    control_->SetRenderProcessTerminatedCallback(
+        ToWeakCallback([this](engine::TerminationStatus status) { OnProcessGone(status); }));
 }
 
-void PageRecovery::OnProcessGone() {
+void PageRecovery::OnProcessGone(engine::TerminationStatus status) {
   if (!control_ || retry_pending_)
     return;
   if (limiter_.Allow(NowMs())) {
     Reload();
-    comp::Toast::ShowToast(u"页面意外中断，已重新加载。", kToastMs, window_);
+    comp::Toast::ShowToast(RecoveryToastText(status, true), kToastMs, window_);
     return;
   }
   // The page keeps failing: wait before the next try.
   retry_pending_ = true;
-  comp::Toast::ShowToast(u"页面多次意外中断，稍后将自动重试。", kToastMs, window_);
-  base::ThreadManager::PostDelayedTask(0, ToWeakCallback([this] {
+  comp::Toast::ShowToast(RecoveryToastText(status, false), kToastMs, window_);
+  base::ThreadManager::PostDelayedTask(0, ToWeakCallback([this, status] {
                                          retry_pending_ = false;
                                          if (limiter_.Allow(NowMs()))
                                            Reload();
                                          else
-                                           OnProcessGone();
+                                           OnProcessGone(status);
                                        }),
                                        kRetryMs);
 }

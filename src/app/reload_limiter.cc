@@ -11,4 +11,11 @@ bool ReloadLimiter::Allow(int64_t now_ms) {
   return true;
 }
 
+std::u16string RecoveryToastText(engine::TerminationStatus status, bool reloaded) {
+  if (status == engine::TerminationStatus::kOutOfMemory) {
+    return reloaded ? u"页面占用内存超过上限，已重新加载。" : u"页面多次占用内存超过上限，稍后将自动重试。";
+  }
+  return reloaded ? u"页面意外中断，已重新加载。" : u"页面多次意外中断，稍后将自动重试。";
+}
+
 }  // namespace app

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+
+#include "engine/types.h"
 
 namespace app {
 
@@ -23,5 +26,9 @@ class ReloadLimiter {
   int64_t window_ms_;
   std::deque<int64_t> recent_;
 };
+
+// The toast after a page's process ended: why it ended (its memory limit, a
+// crash), and that the page was reloaded, or that it will be tried again later.
+std::u16string RecoveryToastText(engine::TerminationStatus status, bool reloaded);
 
 }  // namespace app

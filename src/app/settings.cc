@@ -31,6 +31,9 @@ const ClientSetting kClientSettings[] = {
     {u"game_host", &ClientSettings::game_host, &IsHostSetting, u"a host name with an optional port"},
     {u"title_code_page", &ClientSettings::title_code_page, &IsKnownCodePage, u"a code page name such as GBK"},
     {u"boss_key", &ClientSettings::boss_key, &IsShortcutSetting, u"a shortcut such as Ctrl+Alt+Z", true},
+    {u"memory_limit_mb", &ClientSettings::memory_limit_mb, &IsMemoryLimit, u"0 or a number from 100 to 65536"},
+    {u"memory_check_seconds", &ClientSettings::memory_check_seconds, &IsMemoryCheckInterval,
+     u"a number from 1 to 3600"},
 };
 
 // A sentinel no profile value can hold (values are trimmed), so "missing"
@@ -89,6 +92,28 @@ bool IsKnownCodePage(const std::u16string& code_page) {
     return false;
   // Every code page a title can use writes ASCII as itself.
   return base::CodePageToUTF16("A", base::UTF16ToUTF8(code_page).c_str()) == u"A";
+}
+
+int SettingNumber(const std::u16string& value) {
+  if (value.empty() || value.size() > 9)
+    return 0;
+  int number = 0;
+  for (char16_t c : value) {
+    if (c < u'0' || c > u'9')
+      return 0;
+    number = number * 10 + (c - u'0');
+  }
+  return number;
+}
+
+bool IsMemoryLimit(const std::u16string& value) {
+  const int mb = SettingNumber(value);
+  return value == u"0" || (mb >= 100 && mb <= 65536);
+}
+
+bool IsMemoryCheckInterval(const std::u16string& value) {
+  const int seconds = SettingNumber(value);
+  return seconds >= 1 && seconds <= 3600;
 }
 
 ClientSettings ReadClientSettings(const std::u16string& shipped_config, const std::u16string& user_config) {

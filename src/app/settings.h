@@ -13,6 +13,10 @@
 //             boss_key             the global shortcut that hides every window
 //                                  and mutes the client, and brings them back;
 //                                  empty: none
+//             memory_limit_mb      MiB a page's web process aims to stay
+//                                  under; past it the page is reloaded
+//                                  (0: the engine's defaults, never ended)
+//             memory_check_seconds how often the web process checks it
 //
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
@@ -36,6 +40,8 @@ inline constexpr char16_t kDefaultPayHost[] = u"127.0.0.1:18082";
 inline constexpr char16_t kDefaultGameHost[] = u"127.0.0.1:18081";
 inline constexpr char16_t kDefaultTitleCodePage[] = u"GBK";
 inline constexpr char16_t kDefaultBossKey[] = u"Ctrl+Alt+Z";
+inline constexpr char16_t kDefaultMemoryLimitMb[] = u"2048";
+inline constexpr char16_t kDefaultMemoryCheckSeconds[] = u"10";
 
 struct ClientSettings {
   std::u16string uid;
@@ -46,6 +52,9 @@ struct ClientSettings {
   std::u16string title_code_page = kDefaultTitleCodePage;
   // The boss key as written ("Ctrl+Alt+Z"); empty: none (shortcut.h).
   std::u16string boss_key = kDefaultBossKey;
+  // Decimal numbers as written (SettingNumber reads them).
+  std::u16string memory_limit_mb = kDefaultMemoryLimitMb;
+  std::u16string memory_check_seconds = kDefaultMemoryCheckSeconds;
   // Browsers render off-screen (the whole run); "offscreen" is 1.
   bool offscreen = false;
   // One line per setting that was replaced by its default, for the user.
@@ -62,6 +71,12 @@ ClientSettings ReadClientSettings(const std::u16string& shipped_config, const st
 bool IsHostSetting(const std::u16string& value);
 // True when iconv knows the code page (and it holds no iconv options).
 bool IsKnownCodePage(const std::u16string& code_page);
+// 0 (the engine's own), or 100 to 65536 MiB.
+bool IsMemoryLimit(const std::u16string& value);
+// 1 to 3600 seconds.
+bool IsMemoryCheckInterval(const std::u16string& value);
+// A setting's decimal digits as a number; 0 for anything else.
+int SettingNumber(const std::u16string& value);
 
 // The process's settings: read from the current user folders' two files on
 // first use (UI thread; the engine callbacks that read the hosts run there too).

@@ -126,6 +126,31 @@ std::optional<std::string> ReadFileToString(std::string_view native_path) {
   return content;
 }
 
+bool WriteFileAtomically(const std::u16string& path, std::string_view contents, unsigned mode) {
+  std::string native;
+  if (path.empty() || !ToNative(path, &native))
+    return false;
+  std::string temp = native + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return false;
+  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  for (size_t done = 0; ok && done < contents.size();) {
+    const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    if (ok)
+      done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), native.c_str()) == 0;
+  if (!ok)
+    unlink(temp.c_str());
+  return ok;
+}
+
 std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) {
   std::string native;
   if (name.empty() || name.find(u'=') != std::u16string::npos || !ToNative(name, &native))

@@ -26,6 +26,11 @@ std::optional<std::string> ReadFileToString(const std::u16string& path);
 // The same for a path in the system's own bytes (as a directory listing gives it).
 std::optional<std::string> ReadFileToString(std::string_view native_path);
 
+// Writes contents to path whole or not at all: into a temporary file beside
+// it, flushed, then renamed over it, so a reader (or a crash midway) never
+// sees half a file. False when it cannot be written.
+bool WriteFileAtomically(const std::u16string& path, std::string_view contents, unsigned mode = 0600);
+
 std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);
 bool SetEnvironmentVariable(const std::u16string& name, const std::u16string& value);
 

@@ -42,6 +42,12 @@ struct Settings {
   int windowless_rendering_enabled = 0;
   // Folder of the web-process extension module; empty: "cef/" beside the executable.
   String resources_dir_path;
+  // Memory a web process aims to stay under, in MiB, and how often it checks
+  // (seconds); it frees caches as it nears the limit and is ended past it
+  // (the client then hears OnRenderProcessTerminated with kOutOfMemory).
+  // 0: the engine's own defaults, and never ended.
+  int memory_limit_mb = 0;
+  int memory_check_seconds = 0;
 };
 
 // The arguments of the process start.

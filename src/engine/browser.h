@@ -15,6 +15,8 @@
 //   browser->GetMainFrame()->LoadURL(u"http://127.0.0.1:8080/");
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/types.h"
@@ -24,6 +26,7 @@ namespace engine {
 
 class Browser;
 class BrowserHost;
+class PaintFrame;
 class Client;
 class RequestContext;
 class V8Context;
@@ -149,6 +152,17 @@ class BrowserHost {
   virtual void CloseBrowser(bool force_close) = 0;
   virtual void SetAudioMuted(bool mute) = 0;
   virtual bool IsAudioMuted() = 0;
+  // The page's zoom: 1.0 is 100 %; the layout width shrinks as it grows.
+  virtual void SetZoomFactor(double factor) { (void)factor; }
+  virtual double GetZoomFactor() { return 1.0; }
+  // What the view shows now, at its size in pixels whatever the zoom, as a
+  // frame handed to done on the UI thread later (null when it cannot be
+  // had). The page is not disturbed: no reload, no focus change.
+  using CaptureCallback = std::function<void(std::shared_ptr<PaintFrame> frame)>;
+  virtual void CaptureVisibleArea(CaptureCallback done) {
+    if (done)
+      done(nullptr);
+  }
   // Navigations to URLs that contain text (escapes of letters and digits
   // decoded) are screened where the frame is known: the request is never sent,
   // and the request handler's OnBeforeBrowse is called afterwards with the

@@ -72,5 +72,6 @@ using EventCallback = std::function<bool(const EventArgs&)>;
 // Modifier bits in the lparam of key and mouse-button events.
 inline constexpr int64_t kModifierShift = 0x1;
 inline constexpr int64_t kModifierControl = 0x2;
+inline constexpr int64_t kModifierAlt = 0x4;
 
 }  // namespace ui

@@ -113,6 +113,9 @@ inline constexpr unsigned VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6
 inline constexpr unsigned VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
 inline constexpr unsigned VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3;
 inline constexpr unsigned VK_LMENU = 0xA4, VK_RMENU = 0xA5;
+inline constexpr unsigned VK_F11 = 0x7A, VK_F12 = 0x7B;
+// The US layout's "=+" and "-_" keys.
+inline constexpr unsigned VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
 // Bit 24 of a key message's lParam: the key is an extended key.
 inline constexpr LPARAM kKeyExtendedBit = 0x01000000;
 

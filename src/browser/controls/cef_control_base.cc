@@ -63,6 +63,31 @@ void CefControlBase::SetAudioMuted(bool mute) {
     host->SetAudioMuted(mute);
 }
 
+bool CefControlBase::IsAudioMuted() {
+  auto host = browser_handler ? browser_handler->CurrentHost() : nullptr;
+  return host && host->IsAudioMuted();
+}
+
+void CefControlBase::SetZoomFactor(double factor) {
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->SetZoomFactor(factor);
+}
+
+double CefControlBase::GetZoomFactor() {
+  auto host = browser_handler ? browser_handler->CurrentHost() : nullptr;
+  return host ? host->GetZoomFactor() : 1.0;
+}
+
+void CefControlBase::CaptureVisibleArea(engine::BrowserHost::CaptureCallback done) {
+  auto host = browser_handler ? browser_handler->CurrentHost() : nullptr;
+  if (!host) {
+    if (done)
+      done(nullptr);
+    return;
+  }
+  host->CaptureVisibleArea(std::move(done));
+}
+
 void CefControlBase::SetHeldNavigationText(const String& text) {
   held_text = text;
   if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)

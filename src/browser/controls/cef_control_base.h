@@ -82,6 +82,14 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void Refresh();
   // Nothing, and nothing remembered, without a browser.
   void SetAudioMuted(bool mute);
+  // The engine's mute of the browser; false without one.
+  bool IsAudioMuted();
+  // The page's zoom (1.0 is 100 %); nothing, and 1.0, without a browser.
+  void SetZoomFactor(double factor);
+  double GetZoomFactor();
+  // The page as the view shows it now, at its size in pixels; done gets null
+  // without a browser (at once) or when the engine cannot capture it.
+  void CaptureVisibleArea(engine::BrowserHost::CaptureCallback done);
   // Navigations to URLs holding text reach the before-navigate callback with
   // the frame that asked, after their request was held back (see
   // engine::BrowserHost::SetHeldNavigationText). Kept for the browser to come.

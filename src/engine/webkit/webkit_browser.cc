@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/string_util.h"
+#include "engine/paint_frame.h"
 #include "engine/runtime.h"
 #include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/engine_messages.h"
@@ -148,6 +149,8 @@ void WebKitBrowser::ConnectSignals() {
   g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyPressAfter), this);
+  if (!windowless_)
+    g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), this);
   g_signal_connect(view, "drag-motion", G_CALLBACK(OnDragMotion), this);
   g_signal_connect(view, "drag-leave", G_CALLBACK(OnDragLeave), this);
   if (windowless_) {
@@ -280,6 +283,56 @@ bool WebKitBrowser::TakeMainFramePopup(const char* url) {
 }
 
 bool WebKitBrowser::IsAudioMuted() { return view_ && webkit_web_view_get_is_muted(view_.get()); }
+
+void WebKitBrowser::SetZoomFactor(double factor) {
+  if (view_ && factor > 0)
+    webkit_web_view_set_zoom_level(view_.get(), factor);
+}
+
+double WebKitBrowser::GetZoomFactor() { return view_ ? webkit_web_view_get_zoom_level(view_.get()) : 1.0; }
+
+void WebKitBrowser::CaptureVisibleArea(CaptureCallback done) {
+  if (!done)
+    return;
+  if (!view_ || closed_) {
+    PostTask(ThreadId::kUI, [done] { done(nullptr); });
+    return;
+  }
+  struct Pending {
+    CaptureCallback done;
+  };
+  webkit_web_view_get_snapshot(
+      view_.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::shared_ptr<PaintFrame> frame;
+        if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+          cairo_surface_flush(surface);
+          const int width = cairo_image_surface_get_width(surface);
+          const int height = cairo_image_surface_get_height(surface);
+          frame = std::make_shared<PaintFrame>(width, height);
+          if (frame->IsValid()) {
+            // Whatever the snapshot's own format, the frame is 32-bit BGRA.
+            cairo_surface_t* target = cairo_image_surface_create_for_data(frame->data(), CAIRO_FORMAT_ARGB32, width,
+                                                                          height, frame->stride());
+            cairo_t* cr = cairo_create(target);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(target);
+            cairo_surface_destroy(target);
+          } else {
+            frame.reset();
+          }
+        }
+        if (surface)
+          cairo_surface_destroy(surface);
+        pending->done(std::move(frame));
+      },
+      new Pending{std::move(done)});
+}
 
 void WebKitBrowser::SetFocus(bool focus) {
   if (view_ && focus)
@@ -638,6 +691,12 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
 
 void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  // Kept in the engine's log: why the page went, for the player's report.
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                    ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                          : "was ended by the client";
+  g_log("engine", G_LOG_LEVEL_MESSAGE, "the web process of page %llu %s", static_cast<unsigned long long>(self->page_id_),
+        why);
   RequestHandler* handler = self->client_->GetRequestHandler();
   TerminationStatus status = TerminationStatus::kAbnormal;
   if (reason == WEBKIT_WEB_PROCESS_CRASHED)
@@ -675,6 +734,17 @@ gboolean WebKitBrowser::OnKeyPressAfter(GtkWidget*, GdkEventKey* event, gpointer
   auto* self = static_cast<WebKitBrowser*>(data);
   KeyboardHandler* handler = self->client_->GetKeyboardHandler();
   return handler && handler->OnKeyEvent(self->shared_from_this(), ToKeyEvent(event), event);
+}
+
+gboolean WebKitBrowser::OnScroll(GtkWidget* view, GdkEventScroll* event, gpointer) {
+  // Ctrl with the wheel is the window's zoom gesture, as over an off-screen
+  // view: the host window gets it instead of the page.
+  if (!(event->state & GDK_CONTROL_MASK))
+    return FALSE;
+  GtkWidget* top = gtk_widget_get_toplevel(view);
+  if (top && top != view && gtk_widget_is_toplevel(top))
+    gtk_widget_event(top, reinterpret_cast<GdkEvent*>(event));
+  return TRUE;
 }
 
 gboolean WebKitBrowser::OnDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data) {

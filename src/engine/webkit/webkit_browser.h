@@ -105,6 +105,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   // (consumed by the first request that matches).
   bool TakeMainFramePopup(const char* url);
   bool IsAudioMuted() override;
+  void SetZoomFactor(double factor) override;
+  double GetZoomFactor() override;
+  void CaptureVisibleArea(CaptureCallback done) override;
   void SetFocus(bool focus) override;
   void WasHidden(bool hidden) override;
   void WasResized() override;
@@ -150,6 +153,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static void OnDestroy(GtkWidget*, gpointer);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer);
   static gboolean OnKeyPressAfter(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
   static gboolean OnDragMotion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
   static void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer);
   static gboolean OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu*, GdkRectangle*, gpointer);

@@ -19,6 +19,23 @@ using base::U8;
 
 namespace {
 
+// Hours of play in one page: the web process frees its caches early as it
+// nears the limit and is ended (then reloaded by the client) once past it,
+// instead of growing until the system runs out. Null: the engine's defaults.
+WebKitMemoryPressureSettings* MemoryPressureSettings(int limit_mb, int check_seconds) {
+  if (limit_mb <= 0)
+    return nullptr;
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, static_cast<guint>(limit_mb));
+  // Each threshold must stay below the next: strict first, then conservative.
+  webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
+  webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+  if (check_seconds > 0)
+    webkit_memory_pressure_settings_set_poll_interval(memory, check_seconds);
+  return memory;
+}
+
 constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
 
 class GlobalRequestContext : public RequestContext {
@@ -196,10 +213,27 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
     g_mkdir_with_parents(data.c_str(), 0700);
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
-  } else {
-    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new());
   }
+  // Construct-only properties, each given only when set.
+  std::vector<const char*> names;
+  std::vector<GValue> values;
+  auto add = [&](const char* name, GType type) -> GValue* {
+    names.push_back(name);
+    values.push_back(G_VALUE_INIT);
+    g_value_init(&values.back(), type);
+    return &values.back();
+  };
+  values.reserve(2);
+  if (data_manager_)
+    g_value_set_object(add("website-data-manager", WEBKIT_TYPE_WEBSITE_DATA_MANAGER), data_manager_.get());
+  if (WebKitMemoryPressureSettings* memory = MemoryPressureSettings(settings.memory_limit_mb,
+                                                                    settings.memory_check_seconds))
+    g_value_take_boxed(add("memory-pressure-settings", WEBKIT_TYPE_MEMORY_PRESSURE_SETTINGS), memory);
+  context_ = GObjectPtr<WebKitWebContext>::Adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new_with_properties(WEBKIT_TYPE_WEB_CONTEXT, static_cast<guint>(names.size()), names.data(),
+                                   values.data())));
+  for (GValue& value : values)
+    g_value_unset(&value);
   String runtime_dir = settings.resources_dir_path.empty() ? exe_dir + u"cef/" : settings.resources_dir_path;
   extension_dir_ = U8(runtime_dir);
   webkit_web_context_set_sandbox_enabled(context_.get(), settings.no_sandbox ? FALSE : TRUE);

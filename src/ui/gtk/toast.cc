@@ -51,6 +51,7 @@ Toast* Toast::ShowToast(const std::u16string& content, int duration_ms, ui::Wind
     return toast;
   }
   auto* toast = new Toast;
+  toast->parent_ = parent;
   if (!toast->Create(parent, u"Toast", 0, 0, true)) return nullptr;  // kept, as the kit keeps failed windows
   toast->SetContent(CutText(content));
   if (parent)
@@ -72,6 +73,13 @@ void Toast::InitWindow() {
       return true;
     }));
   }
+}
+
+ui::LRESULT Toast::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) {
+  if (msg == ui::WM_MOUSEWHEEL) {
+    if (ui::WindowImplBase* parent = FromHandle(parent_)) return parent->SendMessage(msg, wparam, lparam);
+  }
+  return WindowImplBase::HandleMessage(msg, wparam, lparam);
 }
 
 void Toast::SetContent(const std::u16string& content) {

@@ -5,6 +5,7 @@
 // shown without taking the focus, and deletes itself once closed. A parent has
 // at most one toast: a new text replaces the one shown and starts its time
 // again, so no page can pile windows up. Texts are cut to kMaxToastChars.
+// The wheel turned over a toast goes to its parent, whose page lies under it.
 //
 //   comp::Toast::ShowToast(u"保存成功", 3000, form->GetHWND());
 
@@ -28,6 +29,7 @@ class Toast : public ui::WindowImplBase {
   std::u16string GetSkinFolder() override { return u"toast"; }
   std::u16string GetSkinFile() override { return u"toast.xml"; }
   void InitWindow() override;
+  ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override;
 
   void SetContent(const std::u16string& content);
   void SetDuration(int duration_ms);
@@ -38,6 +40,7 @@ class Toast : public ui::WindowImplBase {
  private:
   // Timers of an earlier text do not close the toast shown for a later one.
   unsigned timer_generation_ = 0;
+  ui::WindowHandle parent_ = nullptr;
 };
 
 }  // namespace comp

@@ -105,6 +105,33 @@ gboolean WindowImplBaseGtk::Key(GtkWidget*, GdkEventKey* e, gpointer data) {
   bool down = e->type == GDK_KEY_PRESS;
   KeyMessage km = TranslateKeyEvent(e->keyval, e->hardware_keycode, e->state, down);
   auto alive = w->GetWeakFlag();
+  // The window's own shortcuts come first, whoever has the focus.
+  if (km.vk != 0) {
+    auto& taken = w->taken_keys_;
+    const bool held = std::find(taken.begin(), taken.end(), km.vk) != taken.end();
+    if (down && held) return TRUE;  // the key repeating: one press, one command
+    if (down) {
+      int64_t modifiers = 0;
+      if (e->state & GDK_SHIFT_MASK) modifiers |= kModifierShift;
+      if (e->state & GDK_CONTROL_MASK) modifiers |= kModifierControl;
+      if (e->state & GDK_MOD1_MASK) modifiers |= kModifierAlt;
+      if (w->OnAcceleratorKey(km.vk, modifiers)) {
+        if (!alive.expired()) w->taken_keys_.push_back(km.vk);
+        return TRUE;
+      }
+      if (alive.expired()) return TRUE;
+    } else if (held) {
+      taken.erase(std::find(taken.begin(), taken.end(), km.vk));
+      return TRUE;
+    }
+  }
+  // A native child widget with the focus (a browser view) gets the key from
+  // GTK itself, after this handler.
+  if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->gtk_window_));
+      focus && focus != w->gtk_window_ && focus != w->host_) {
+    if (km.vk != 0) UpdateKeyState(km.vk, e->keyval, e->state, down);
+    return FALSE;
+  }
   // An edit with the focus types through the input method; a key it takes
   // reaches the window as VK_PROCESSKEY, and its text comes by "commit".
   if (Control* edit = w->im_context_ ? w->FocusedEditableEdit() : nullptr) {
@@ -134,6 +161,8 @@ gboolean WindowImplBaseGtk::Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
   bool in = e->in != 0;
   if (w->active_ == in) return FALSE;
   w->active_ = in;
+  // A key taken while the window had the focus is released elsewhere.
+  if (!in) w->taken_keys_.clear();
   if (w->im_context_) {
     if (in) gtk_im_context_focus_in(w->im_context_);
     else gtk_im_context_focus_out(w->im_context_);

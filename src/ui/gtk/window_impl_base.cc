@@ -225,7 +225,7 @@ UiRect WindowImplBase::ContentRect() const {
 }
 
 int WindowImplBase::HitSizeBox(UiPoint p) const {
-  if (IsMaximized()) return 0;
+  if (IsMaximized() || full_screen_) return 0;
   const UiRect& box = GetSizeBox();
   UiRect c = ContentRect();
   if (!c.Contains(p)) return 0;
@@ -300,7 +300,7 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
       Control* hit = input_.FindControlAt(p);
       if (HitCaption(p, hit)) {
         if (msg == WM_LBUTTONDBLCLK) return 0;
-        if (!IsMaximized()) {
+        if (!IsMaximized() && !full_screen_) {
           dragging_ = true;
           drag_start_ = {rect_.left + p.x, rect_.top + p.y};
           drag_rect_ = rect_;

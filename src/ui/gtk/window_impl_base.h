@@ -57,6 +57,16 @@ class WindowImplBase : public Window, public MessageTarget {
   virtual LRESULT OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
   // Runs after the window has been destroyed; deletes the object.
   virtual void OnFinalMessage(WindowHandle handle);
+  // Sees every key the player presses in the window before anything else
+  // does: the kit's controls, an input method, a browser view inside it. vk is
+  // the virtual-key code; modifiers kModifierShift | kModifierControl |
+  // kModifierAlt. True takes the key: its repeats while held and its release
+  // go nowhere. Only the keyboard reaches it, never a page's script.
+  virtual bool OnAcceleratorKey(unsigned vk, int64_t modifiers) {
+    (void)vk;
+    (void)modifiers;
+    return false;
+  }
 
   // ---- Window operations -------------------------------------------------
   // Creates the window and builds it from its document. parent is the owner;
@@ -95,6 +105,10 @@ class WindowImplBase : public Window, public MessageTarget {
   void Maximize() override;
   void Restore() override;
   bool IsActive() const { return active_; }
+  // Full screen: the window covers its whole monitor (the desktop's panels
+  // too); leaving puts it back where it was, maximised or not.
+  void SetFullScreen(bool full_screen);
+  bool IsFullScreen() const { return full_screen_; }
 
   // ---- Messages ----------------------------------------------------------------
   // Runs the message now, through the hook.
@@ -177,6 +191,13 @@ class WindowImplBase : public Window, public MessageTarget {
   bool rgba_ = false;
   bool destroyed_ = false;
   bool creation_failed_ = false;
+  bool full_screen_ = false;
+  // Where the window was before full screen.
+  UiRect before_full_screen_;
+  bool maximized_before_full_screen_ = false;
+  // Keys the accelerator hook took and that are still down: their repeats
+  // and their releases go nowhere.
+  std::vector<unsigned> taken_keys_;
   // Caption drag and sizebox resize in progress.
   int resize_edges_ = 0;
   bool dragging_ = false;

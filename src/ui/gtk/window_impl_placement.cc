@@ -10,6 +10,21 @@
 #include "ui/gtk/window_impl_base.h"
 
 namespace ui {
+namespace {
+
+// The monitor the window is on, else the primary (or first) one; null without a display.
+GdkMonitor* MonitorOf(GtkWidget* window) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkMonitor* monitor = nullptr;
+  if (window)
+    if (GdkWindow* gw = gtk_widget_get_window(window)) monitor = gdk_display_get_monitor_at_window(display, gw);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+}  // namespace
 
 void WindowImplBase::ShowWindow(bool show, bool take_focus) {
   if (creating_) {
@@ -197,6 +212,31 @@ void WindowImplBase::Restore() {
   SendSizeMessage();
 }
 
+void WindowImplBase::SetFullScreen(bool full_screen) {
+  if (!gtk_window_ || destroyed_ || full_screen == full_screen_) return;
+  GtkWindow* w = GTK_WINDOW(gtk_window_);
+  if (full_screen) {
+    before_full_screen_ = rect_;
+    maximized_before_full_screen_ = IsMaximized();
+    full_screen_ = true;
+    GdkRectangle monitor{0, 0, 0, 0};
+    if (GdkMonitor* m = MonitorOf(gtk_window_)) gdk_monitor_get_geometry(m, &monitor);
+    // The desktop is asked, and the kit covers the monitor itself as well, so
+    // it is full screen with or without a window manager.
+    gtk_window_fullscreen(w);
+    if (monitor.width > 0 && monitor.height > 0)
+      MoveResizeWindow({monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height}, true, true);
+    gtk_window_present(w);
+    return;
+  }
+  full_screen_ = false;
+  gtk_window_unfullscreen(w);
+  UiRect back = maximized_before_full_screen_ ? GetMonitorWorkArea() : before_full_screen_;
+  if (!back.IsEmpty()) MoveResizeWindow(back, true, true);
+  reported_size_ = {-1, -1};
+  SendSizeMessage();
+}
+
 void WindowImplBase::Invalidate(const UiRect& rc) {
   Window::Invalidate(rc);
   if (!gtk_window_ || destroyed_ || rc.IsEmpty()) return;
@@ -209,13 +249,7 @@ void WindowImplBase::NeedUpdate() {
 }
 
 UiRect WindowImplBase::GetMonitorWorkArea() const {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display) return Window::GetMonitorWorkArea();
-  GdkMonitor* monitor = nullptr;
-  if (gtk_window_)
-    if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) monitor = gdk_display_get_monitor_at_window(display, gw);
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  GdkMonitor* monitor = MonitorOf(gtk_window_);
   if (!monitor) return Window::GetMonitorWorkArea();
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);

@@ -51,6 +51,32 @@ bool TitleMatches(const std::string& title, std::string pattern) {
 
 }  // namespace
 
+PrivateDisplay::PrivateDisplay(int width, int height) {
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+  gint out = -1;
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                                nullptr, &pid_, nullptr, &out, nullptr, nullptr))
+    return;
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  char c = 0;
+  while (read(out, &c, 1) == 1 && c != '\n')
+    number += c;
+  close(out);
+  if (!number.empty())
+    name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+}
+
 ClientHarness::ClientHarness() {
   config_ =
       "[mrvn]\nuid=10001\nfilename=demo\n"
@@ -111,15 +137,23 @@ bool ClientHarness::Start() {
     exit_status_ = -1;
     return Launch();
   }
-  hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  portal_ = std::make_unique<demo::DemoPortal>(hosts_);
-  for (Route& route : routes_)
-    portal_->AddRoute(route.site, route.path, std::move(route.handler));
-  routes_.clear();
+  // A free port can be taken by another program before the portal binds it
+  // (tests of other programs run on the same machine): try fresh ones.
   std::string error;
-  if (!portal_->Start(&error)) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    portal_ = std::make_unique<demo::DemoPortal>(hosts_);
+    for (const Route& route : routes_)
+      portal_->AddRoute(route.site, route.path, route.handler);
+    error.clear();
+    if (portal_->Start(&error))
+      break;
+    portal_.reset();
+  }
+  routes_.clear();
+  if (!portal_) {
     ADD_FAILURE() << "portal: " << error;
     return false;
   }
@@ -161,6 +195,17 @@ bool ClientHarness::Start() {
             "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
             "x-scheme-handler/https=fake-browser.desktop\n");
   return Launch();
+}
+
+bool ClientHarness::Restart() {
+  if (pid_ && !exited_) {
+    kill(pid_, SIGTERM);
+    if (WaitForExit(10000) < 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      WaitForExit(5000);
+    }
+  }
+  return Start();
 }
 
 bool ClientHarness::Launch() {
@@ -217,14 +262,14 @@ GPid ClientHarness::Spawn(const std::vector<std::string>& args, const std::strin
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   GError* spawn_error = nullptr;
-  // The client's own output goes to a log in its directory.
+  // The client's own output goes to a log in its directory, after an earlier start's.
   static std::string log;
   log = log_path;
   GPid pid = 0;
   const bool ok = g_spawn_async(
       dir_.c_str(), argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD,
       [](gpointer) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
           dup2(fd, 1);
           dup2(fd, 2);
@@ -382,12 +427,27 @@ int ClientHarness::CountColours(const std::string& png, int x, int y, int width,
 
 std::vector<std::string> ClientHarness::Requests(const std::string& contains) {
   std::vector<std::string> result;
+  if (!portal_)
+    return result;  // not started yet
   for (const demo::Request& r : portal_->requests()) {
     std::string line = std::string(demo::SiteName(r.site)) + " " + r.path + (r.query.empty() ? "" : "?" + r.query);
     if (line.find(contains) != std::string::npos)
       result.push_back(line);
   }
   return result;
+}
+
+bool ClientHarness::WaitForReports(const std::string& event, size_t count, int timeout_ms) {
+  return WaitUntil([&] { return Reports(event).size() >= count; }, timeout_ms);
+}
+
+std::string ClientHarness::ReportDetail(const std::string& event, bool last) {
+  const auto reports = Reports(event);
+  if (reports.empty())
+    return "";
+  const std::string& report = last ? reports.back() : reports.front();
+  const size_t at = report.find("&detail=");
+  return at == std::string::npos ? "" : report.substr(at + 8);
 }
 
 namespace {

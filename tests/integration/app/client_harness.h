@@ -45,6 +45,26 @@ struct XWindow {
   bool viewable = false;
 };
 
+// An X server of the test's own (Xvfb on a free display number): no earlier
+// program can have left anything bound to it, and a test that takes the
+// keyboard or the whole screen disturbs no other test running beside it.
+//
+//   test::PrivateDisplay display(1920, 1080);
+//   client.SetEnv("DISPLAY", display.name());
+class PrivateDisplay {
+ public:
+  PrivateDisplay(int width, int height);
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  // ":N", or "" when Xvfb could not start.
+  const std::string& name() const { return name_; }
+
+ private:
+  GPid pid_ = 0;
+  std::string name_;
+};
+
 class ClientHarness {
  public:
   ClientHarness();
@@ -85,6 +105,9 @@ class ClientHarness {
   std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) { return Run(argv, status); }
   // The X window that has the input focus ("" when none).
   std::string FocusedWindow();
+  // Ends the running client (SIGTERM, then SIGKILL) and starts it again: a
+  // player's next start.
+  bool Restart();
 
   demo::DemoPortal& portal() { return *portal_; }
   const demo::PortalHosts& hosts() const { return hosts_; }
@@ -113,6 +136,14 @@ class ClientHarness {
 
   // Requests that reached the portal, "site path?query", matching a substring.
   std::vector<std::string> Requests(const std::string& contains);
+  // The pages' reports (report(event, detail) of the demo's page script) that
+  // reached the portal, in order.
+  std::vector<std::string> Reports(const std::string& event) { return Requests("/report?event=" + event + "&"); }
+  bool WaitForReports(const std::string& event, size_t count, int timeout_ms = 15000);
+  // The detail of the first or last such report, still percent-encoded as
+  // the page sent it; "" when there is none.
+  std::string ReportDetail(const std::string& event, bool last = false);
+
   // URLs handed to the desktop's browser, in order.
   std::vector<std::string> OpenedInBrowser();
   // The session-bus address each start of the desktop's browser got ("" when unset).

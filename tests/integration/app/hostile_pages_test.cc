@@ -44,19 +44,6 @@ struct HostileRun {
   XWindow login;
 
   void ClickLogin(Point p) { client.Click(login.x + p.x, login.y + p.y); }
-  // The pages' reports (report(event, detail) of the demo's page script) that reached the portal.
-  std::vector<std::string> Reports(const std::string& event) { return client.Requests("/report?event=" + event + "&"); }
-  bool WaitForReports(const std::string& event, size_t count, int timeout_ms = 15000) {
-    return client.WaitUntil([&] { return Reports(event).size() >= count; }, timeout_ms);
-  }
-  // The detail of the first such report, still percent-encoded as the page sent it.
-  std::string FirstDetail(const std::string& event) {
-    const auto reports = Reports(event);
-    if (reports.empty())
-      return "";
-    const size_t at = reports.front().find("&detail=");
-    return at == std::string::npos ? "" : reports.front().substr(at + 8);
-  }
 };
 
 struct HostileRoute {
@@ -95,9 +82,9 @@ std::string CloseItselfScript(const std::string& page) {
 
 // Game window checks: still there with its page live.
 void ExpectGameWindowKeepsItsPage(HostileRun& run) {
-  ASSERT_TRUE(run.WaitForReports("game-close", 1)) << "the game page never loaded";
-  EXPECT_TRUE(run.WaitForReports("game-alive", 5)) << "the game page is gone after window.close()";
-  EXPECT_TRUE(run.WaitForReports("bridge-answer", 1)) << "the game page's bridge is gone";
+  ASSERT_TRUE(run.client.WaitForReports("game-close", 1)) << "the game page never loaded";
+  EXPECT_TRUE(run.client.WaitForReports("game-alive", 5)) << "the game page is gone after window.close()";
+  EXPECT_TRUE(run.client.WaitForReports("bridge-answer", 1)) << "the game page's bridge is gone";
   EXPECT_TRUE(run.client.FindWindow(kGameTitle)) << "the game window went";
   EXPECT_FALSE(run.client.Exited());
 }
@@ -107,10 +94,10 @@ const std::vector<HostileCase>& Cases() {
       {"WindowCloseInTheLoginPage",
        {{Site::kPortal, "/game/s/wdAccess/", [](const DemoPortal&) { return LoginPage(CloseItselfScript("login")); }}},
        nullptr,
-       [](HostileRun& run) { ASSERT_TRUE(run.WaitForReports("login-close", 1)); },
+       [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("login-close", 1)); },
        [](HostileRun& run) {
-         EXPECT_TRUE(run.WaitForReports("login-alive", 5)) << "the login page is gone after window.close()";
-         EXPECT_TRUE(run.WaitForReports("bridge-answer", 1)) << "the login page's bridge is gone";
+         EXPECT_TRUE(run.client.WaitForReports("login-alive", 5)) << "the login page is gone after window.close()";
+         EXPECT_TRUE(run.client.WaitForReports("bridge-answer", 1)) << "the login page's bridge is gone";
          EXPECT_TRUE(run.client.FindWindow(kLoginTitle)) << "the login window went";
          EXPECT_TRUE(run.client.FindWindow(kLauncherTitle)) << "the launcher went";
          EXPECT_FALSE(run.client.Exited());
@@ -177,12 +164,12 @@ const std::vector<HostileCase>& Cases() {
                "}, 800); });");
          }}},
        nullptr,
-       [](HostileRun& run) { ASSERT_TRUE(run.WaitForReports("unit", 1)) << "the page got no answers"; },
+       [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("unit", 1)) << "the page got no answers"; },
        [](HostileRun& run) {
-         EXPECT_EQ(run.FirstDetail("proper"), "ok%3A%7B%22message%22%3A%22Success.%22%7D");
+         EXPECT_EQ(run.client.ReportDetail("proper"), "ok%3A%7B%22message%22%3A%22Success.%22%7D");
          const std::string not_found = "error%3A%7B%22message%22%3A%22Function%20does%20not%20exist.%22%7D";
-         EXPECT_EQ(run.FirstDetail("nul"), not_found);
-         EXPECT_EQ(run.FirstDetail("unit"), not_found);
+         EXPECT_EQ(run.client.ReportDetail("nul"), not_found);
+         EXPECT_EQ(run.client.ReportDetail("unit"), not_found);
        }},
   };
   return cases;

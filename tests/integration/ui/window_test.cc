@@ -55,6 +55,11 @@ class TestWindow : public WindowImplBase {
       return true;
     });
   }
+  bool OnAcceleratorKey(unsigned vk, int64_t modifiers) override {
+    if (vk != VK_F1 + 10 && !(vk == 'M' && modifiers == kModifierControl)) return false;
+    ++accelerators;
+    return true;
+  }
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
     messages.push_back({msg, wparam, lparam});
     if (msg == WM_USER + 100 && lparam) {
@@ -74,6 +79,7 @@ class TestWindow : public WindowImplBase {
   std::vector<std::string> clicks;
   std::u16string posted_text;
   int posted_count = 0;
+  int accelerators = 0;  // F11 and Ctrl+M taken by OnAcceleratorKey
 
  private:
   std::string file_;
@@ -391,6 +397,59 @@ TEST_F(KitWindowTest, KeysBecomeVirtualKeyMessagesWithTheExtendedBit) {
     SendKey(window_, c.keyval, false);
     EXPECT_NE(window_->Last(WM_KEYUP), nullptr);
   }
+}
+
+TEST_F(KitWindowTest, AcceleratorKeysComeFirstOncePerPressEvenWithANativeChildFocused) {
+  // A native child with the focus, as a browser view has it.
+  GtkWidget* child = gtk_entry_new();
+  gtk_fixed_put(GTK_FIXED(window_->GetHostContainer()), child, 10, 200);
+  gtk_widget_show(child);
+  gtk_widget_grab_focus(child);
+  ASSERT_EQ(gtk_window_get_focus(GTK_WINDOW(window_->GetGtkWindow())), child);
+  window_->messages.clear();
+  SendKey(window_, GDK_KEY_m, true, GDK_CONTROL_MASK);
+  SendKey(window_, GDK_KEY_m, true, GDK_CONTROL_MASK);  // the key repeating
+  SendKey(window_, GDK_KEY_m, false, GDK_CONTROL_MASK);
+  EXPECT_EQ(window_->accelerators, 1);
+  // Other keys go to the child, not to the kit.
+  SendKey(window_, GDK_KEY_a);
+  SendKey(window_, GDK_KEY_a, false);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(child)), "a");
+  EXPECT_EQ(window_->Last(WM_KEYDOWN), nullptr);
+  EXPECT_EQ(window_->Last(WM_KEYUP), nullptr);
+  // A key taken before the window lost the focus does not swallow the next press.
+  SendKey(window_, GDK_KEY_F11);
+  SendFocus(window_, false);
+  SendFocus(window_, true);
+  SendKey(window_, GDK_KEY_F11);
+  EXPECT_EQ(window_->accelerators, 3);
+  gtk_widget_destroy(child);
+}
+
+TEST_F(KitWindowTest, FullScreenCoversTheMonitorAndGoesBackToMaximisedOrWhereItWas) {
+  GdkRectangle monitor{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gdk_display_get_default(),
+                                                              gtk_widget_get_window(window_->GetGtkWindow())),
+                           &monitor);
+  const UiRect screen{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height};
+  const UiRect before = window_->GetWindowRect();
+  window_->SetFullScreen(true);
+  EXPECT_TRUE(window_->IsFullScreen());
+  EXPECT_EQ(window_->GetWindowRect(), screen);
+  EXPECT_TRUE(RunUntil([&] { return ServerRect(window_) == screen; }));
+  // No caption drag while full screen.
+  SendPointer(window_, GDK_BUTTON_PRESS, 120, 20);
+  SendPointer(window_, GDK_MOTION_NOTIFY, 170, 50, 1, GDK_BUTTON1_MASK);
+  SendPointer(window_, GDK_BUTTON_RELEASE, 170, 50, 1, GDK_BUTTON1_MASK);
+  EXPECT_EQ(window_->GetWindowRect(), screen);
+  window_->SetFullScreen(false);
+  EXPECT_FALSE(window_->IsFullScreen());
+  EXPECT_EQ(window_->GetWindowRect(), before);
+  window_->Maximize();
+  window_->SetFullScreen(true);
+  window_->SetFullScreen(false);
+  EXPECT_TRUE(window_->IsMaximized());
+  EXPECT_EQ(window_->GetWindowRect(), window_->GetMonitorWorkArea());
 }
 
 TEST_F(KitWindowTest, TypingGoesToTheFocusedEdit) {

@@ -16,3 +16,19 @@ TEST(ReloadLimiter, AllowsAFewReloadsPerWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecoveryToastText, NamesTheMemoryLimitApartFromACrash) {
+  using engine::TerminationStatus;
+  const std::u16string memory = app::RecoveryToastText(TerminationStatus::kOutOfMemory, true);
+  EXPECT_NE(memory.find(u"内存"), std::u16string::npos);
+  EXPECT_NE(memory.find(u"已重新加载"), std::u16string::npos);
+  EXPECT_NE(app::RecoveryToastText(TerminationStatus::kOutOfMemory, false).find(u"稍后"), std::u16string::npos);
+  for (TerminationStatus other : {TerminationStatus::kCrashed, TerminationStatus::kKilled, TerminationStatus::kAbnormal}) {
+    EXPECT_EQ(app::RecoveryToastText(other, true), u"页面意外中断，已重新加载。");
+    EXPECT_EQ(app::RecoveryToastText(other, false).find(u"内存"), std::u16string::npos);
+  }
+}
+
+}  // namespace

@@ -43,13 +43,15 @@ TEST_F(ConfigFile, ReadsEveryKey) {
   const app::ClientSettings s = Read(
       "[mrvn]\nuid = 10001\nfilename=\"save 1\"\n"
       "[CLIENT]\nPortal_Host=portal.example.com\npay_host=pay.example.com:8443\n"
-      "game_host=[::1]:9000\ntitle_code_page=GB18030\n");
+      "game_host=[::1]:9000\ntitle_code_page=GB18030\nmemory_limit_mb=512\nmemory_check_seconds=2\n");
   EXPECT_EQ(s.uid, u"10001");
   EXPECT_EQ(s.filename, u"save 1");
   EXPECT_EQ(s.portal_host, u"portal.example.com");
   EXPECT_EQ(s.pay_host, u"pay.example.com:8443");
   EXPECT_EQ(s.game_host, u"[::1]:9000");
   EXPECT_EQ(s.title_code_page, u"GB18030");
+  EXPECT_EQ(app::SettingNumber(s.memory_limit_mb), 512);
+  EXPECT_EQ(app::SettingNumber(s.memory_check_seconds), 2);
   EXPECT_TRUE(s.messages.empty()) << Messages(s);
 }
 
@@ -95,6 +97,14 @@ TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
       {"boss_key=Z", "boss_key", "is not a shortcut"},
       {"boss_key=Ctrl+Alt", "boss_key", "is not a shortcut"},
       {"boss_key=Ctrl+Ctrl+Z", "boss_key", "is not a shortcut"},
+      {"memory_limit_mb=99", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_limit_mb=65537", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_limit_mb=2G", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_limit_mb=-1", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_limit_mb=99999999999", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_check_seconds=0", "memory_check_seconds", "is not a number from 1"},
+      {"memory_check_seconds=3601", "memory_check_seconds", "is not a number from 1"},
+      {"memory_check_seconds=1.5", "memory_check_seconds", "is not a number from 1"},
   };
   for (const Case& c : cases) {
     const app::ClientSettings s = Read(std::string("[client]\n") + c.line + "\n");
@@ -103,6 +113,8 @@ TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
     EXPECT_EQ(s.game_host, app::kDefaultGameHost) << c.line;
     EXPECT_EQ(s.title_code_page, u"GBK") << c.line;
     EXPECT_EQ(s.boss_key, app::kDefaultBossKey) << c.line;
+    EXPECT_EQ(s.memory_limit_mb, app::kDefaultMemoryLimitMb) << c.line;
+    EXPECT_EQ(s.memory_check_seconds, app::kDefaultMemoryCheckSeconds) << c.line;
     const std::string messages = Messages(s);
     EXPECT_NE(messages.find(c.key), std::string::npos) << c.line << ": " << messages;
     EXPECT_NE(messages.find(c.why), std::string::npos) << c.line << ": " << messages;
@@ -134,6 +146,24 @@ TEST_F(ConfigFile, BossKeyIsReadAsWrittenAndEmptyTurnsItOff) {
     const app::ClientSettings s = Read(std::string("[client]\n") + c.text);
     EXPECT_EQ(s.boss_key, c.boss_key) << c.text;
     EXPECT_EQ(Messages(s).find("boss_key"), std::string::npos) << c.text << Messages(s);
+  }
+}
+
+TEST(MemorySettings, TakeDecimalNumbersInTheirRangeOnly) {
+  struct Case {
+    const char16_t* value;
+    bool limit_ok, interval_ok;
+    int number;
+  } cases[] = {
+      {u"0", true, false, 0},       {u"100", true, true, 100},      {u"65536", true, false, 65536},
+      {u"1", false, true, 1},       {u"3600", true, true, 3600},   {u"", false, false, 0},
+      {u"+5", false, false, 0},     {u" 5", false, false, 0},       {u"5e3", false, false, 0},
+      {u"0x100", false, false, 0},  {u"1234567890", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::IsMemoryLimit(c.value), c.limit_ok) << base::UTF16ToUTF8(c.value);
+    EXPECT_EQ(app::IsMemoryCheckInterval(c.value), c.interval_ok) << base::UTF16ToUTF8(c.value);
+    EXPECT_EQ(app::SettingNumber(c.value), c.number) << base::UTF16ToUTF8(c.value);
   }
 }
 

@@ -129,6 +129,27 @@ TEST(FileUtil, ReadFileToStringRefusesWhatIsNotARegularFile) {
   }
 }
 
+TEST(FileUtil, WriteFileAtomicallyReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  TempDir tmp;
+  const std::string path = tmp.path() + "/state.ini";
+  WriteFile(path, std::string(10000, 'o'));
+  ASSERT_TRUE(base::WriteFileAtomically(base::UTF8ToUTF16(path), "new"));
+  EXPECT_EQ(base::ReadFileToString(base::UTF8ToUTF16(path)), "new");
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(base::WriteFileAtomically(base::UTF8ToUTF16(path), "", 0644));
+  EXPECT_EQ(base::ReadFileToString(base::UTF8ToUTF16(path)), "");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tmp.path()))
+    ++files;
+  EXPECT_EQ(files, 1u);
+  // A folder that is not there, a NUL in the name, a directory in the way: false.
+  EXPECT_FALSE(base::WriteFileAtomically(tmp.u16("/none/state.ini"), "x"));
+  EXPECT_FALSE(base::WriteFileAtomically(tmp.u16("/a") + std::u16string(1, u'\0') + u"b", "x"));
+  EXPECT_FALSE(base::WriteFileAtomically(tmp.u16(""), "x"));
+}
+
 TEST(FileUtil, EnvironmentVariablesRoundTrip) {
   const std::u16string name = u"MORVANE_BASE_TEST_VAR";
   ::unsetenv("MORVANE_BASE_TEST_VAR");
