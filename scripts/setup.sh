@@ -10,6 +10,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
+  bubblewrap xdg-dbus-proxy
 )
 
 missing=()

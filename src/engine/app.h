@@ -29,6 +29,8 @@ namespace engine {
 // The engine's start-up settings. Integer flags are 0 or 1; empty strings
 // and zeros mean the engine's defaults.
 struct Settings {
+  // 0: web processes run in the engine's sandbox where it can start (the log
+  // says when it cannot); 1: never.
   int no_sandbox = 0;
   // Website data and cache folder.
   String cache_path;

@@ -124,9 +124,10 @@ bool ClientHarness::Start() {
             (dir_ + "/plugins/pepflashplayer32_29_0_0_171").c_str());
   }
   if (!config_.empty()) {
-    WriteFile(dir_ + "/config.ini", ReplaceAll(ReplaceAll(ReplaceAll(config_, "{portal}", hosts_.portal), "{pay}",
-                                                          hosts_.pay),
-                                               "{game}", hosts_.game));
+    std::string config = ReplaceAll(config_, "{pay_port}", hosts_.pay.substr(hosts_.pay.rfind(':') + 1));
+    config = ReplaceAll(ReplaceAll(ReplaceAll(config, "{portal}", hosts_.portal), "{pay}", hosts_.pay), "{game}",
+                        hosts_.game);
+    WriteFile(dir_ + "/config.ini", config);
   }
 
   // The desktop's default browser: a script that notes each URL.

@@ -41,7 +41,8 @@ class ClientHarness {
   ~ClientHarness();
 
   // The config.ini the client gets; "{portal}", "{pay}" and "{game}" become
-  // the portal's hosts. The default has identifiers and every host.
+  // the portal's hosts, "{pay_port}" the pay host's port. The default has
+  // identifiers and every host.
   void SetConfig(std::string text) { config_ = std::move(text); }
   // An environment variable of the client's, on top of the test's own.
   void SetEnv(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }

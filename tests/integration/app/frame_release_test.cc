@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,20 @@ TEST(FrameRelease, RemovedFramesLeaveTheWebProcessWithinOneAndAHalfTimesABareVie
   const Figures ours{PssKiB(client_page), RssKiB(client_page)};
   kill(client.pid(), SIGTERM);
   client.WaitForExit(10000);
+  // The bare view's web process runs in WebKit's sandbox when the client's did.
+  std::ifstream log(client.dir() + "/cef_temp/cef.log");
+  const std::string log_text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const bool sandboxed = log_text.find("web-process sandbox off") == std::string::npos;
 
   // Then a bare view on the same page, from the same server.
   const std::string url = client.portal().SiteUrl(Site::kPortal, "/game/s/wdAccess/?name=bare");
-  char* argv[] = {const_cast<char*>(BARE_WEBVIEW), const_cast<char*>(url.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(BARE_WEBVIEW)};
+  if (sandboxed)
+    argv.push_back(const_cast<char*>("--sandbox"));
+  argv.push_back(const_cast<char*>(url.c_str()));
+  argv.push_back(nullptr);
   GPid bare = 0;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &bare, nullptr));
+  ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &bare, nullptr));
   const bool bare_settled = settled(2);
   client.Pump(kSettleMs);
   const int bare_page = PageProcess(bare);
