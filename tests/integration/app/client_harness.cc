@@ -159,13 +159,17 @@ bool ClientHarness::Start() {
   for (const std::string& name : unset_env_)
     env = g_environ_unsetenv(env, name.c_str());
   const std::string exe = dir_ + "/morvane";
-  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& word : command_prefix_)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  argv.push_back(nullptr);
   GError* spawn_error = nullptr;
   // The client's own output goes to a log in its directory.
   static std::string log;
   log = dir_ + "/client.log";
   const bool ok = g_spawn_async(
-      dir_.c_str(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
+      dir_.c_str(), argv.data(), env, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH),
       [](gpointer) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {

@@ -51,6 +51,10 @@ class ClientHarness {
   // Links the SWF runtime's plug-in folder from dist/ beside the client, so
   // its pages play Flash; without it they run without.
   void UseFlashRuntime() { flash_runtime_ = true; }
+  // A program the client is started through (its arguments first, the
+  // client's path appended), such as a namespace wrapper. The process the
+  // harness then watches is that program's.
+  void SetCommandPrefix(std::vector<std::string> prefix) { command_prefix_ = std::move(prefix); }
   // A page of the test's own on the portal's hosts, added when Start makes the
   // portal (over the demo's page at the same path).
   void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
@@ -120,6 +124,7 @@ class ClientHarness {
   std::vector<std::pair<std::string, std::string>> env_;
   std::vector<std::string> unset_env_;
   bool flash_runtime_ = false;
+  std::vector<std::string> command_prefix_;
   struct Route {
     demo::Site site;
     std::string path;
