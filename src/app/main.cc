@@ -30,9 +30,11 @@ int main() {
   engine::Settings settings;
   const std::u16string dir = base::GetExecutableDirectory();
   const std::u16string cache_dir = dir + u"cef_temp/";
-  // Off-screen rendering is the player's choice ([client] offscreen=1), off by default.
-  const bool offscreen = app::ReadClientSettings(dir + u"config.ini").offscreen;
-  if (!manager->StartEngine(cache_dir, settings, offscreen))
+  // Off-screen rendering and the developer tools are the player's choice
+  // ([client] offscreen=1, developer=1), both off by default.
+  const app::ClientSettings client_settings = app::ReadClientSettings(dir + u"config.ini");
+  settings.developer_tools_enabled = client_settings.developer ? 1 : 0;
+  if (!manager->StartEngine(cache_dir, settings, client_settings.offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
 
   {

@@ -28,6 +28,17 @@ const ClientSetting kClientSettings[] = {
     {u"title_code_page", &ClientSettings::title_code_page, &IsKnownCodePage, u"a code page name such as GBK"},
 };
 
+// Switches: "1" on, "0" or absent off; anything else is off with a message.
+struct SwitchSetting {
+  const char16_t* key;
+  bool ClientSettings::*field;
+};
+
+const SwitchSetting kSwitchSettings[] = {
+    {u"offscreen", &ClientSettings::offscreen},
+    {u"developer", &ClientSettings::developer},
+};
+
 // A sentinel no profile value can hold (values are trimmed), so "missing"
 // and "empty" are told apart.
 constexpr char16_t kMissing[] = u"\u0001missing";
@@ -120,14 +131,15 @@ ClientSettings ReadClientSettings(const std::u16string& config_path) {
                                   field + u".");
     }
   }
-  // "offscreen": 1 on, 0 or absent off; anything else is off with a message.
-  const std::u16string offscreen =
-      base::GetPrivateProfileString(u"client", u"offscreen", kMissing, config_path, kProbeBuffer);
-  if (offscreen == u"1") {
-    settings.offscreen = true;
-  } else if (offscreen != kMissing && offscreen != u"0") {
-    settings.messages.push_back(u"[client] offscreen is not 0 or 1 (\"" + offscreen.substr(0, 64) +
-                                u"\"); using 0.");
+  for (const SwitchSetting& setting : kSwitchSettings) {
+    const std::u16string value =
+        base::GetPrivateProfileString(u"client", setting.key, kMissing, config_path, kProbeBuffer);
+    if (value == u"1") {
+      settings.*setting.field = true;
+    } else if (value != kMissing && value != u"0") {
+      settings.messages.push_back(u"[client] " + std::u16string(setting.key) + u" is not 0 or 1 (\"" +
+                                  value.substr(0, 64) + u"\"); using 0.");
+    }
   }
   if (missing == std::size(kClientSettings)) {
     settings.messages.push_back(u"config.ini has no [client] settings; the portal is the demo portal on " +

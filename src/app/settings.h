@@ -9,6 +9,8 @@
 //             title_code_page      code page of the game title in game URLs
 //             offscreen            1: browsers render off-screen into their
 //                                  controls; 0 or absent: as child windows
+//             developer            1: the pages' developer tools (context-menu
+//                                  inspector, the skin's btn_dev_tool); 0 or absent: none
 //
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
@@ -19,7 +21,8 @@
 //   ClientSettings settings = ReadClientSettings(dir + u"config.ini");
 //   for (const auto& m : settings.messages) base::PrintMessageLine(u"config.ini", m);
 //
-// A new setting is one more row in the table in settings.cc.
+// A new setting is one more row in a table in settings.cc (host-like values,
+// or 0/1 switches).
 
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@ struct ClientSettings {
   std::u16string title_code_page = kDefaultTitleCodePage;
   // Browsers render off-screen (the whole run); "offscreen" is 1.
   bool offscreen = false;
+  // The pages offer the developer tools; "developer" is 1.
+  bool developer = false;
   // One line per setting that was replaced by its default, for the user.
   std::vector<std::u16string> messages;
 };

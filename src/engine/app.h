@@ -40,6 +40,9 @@ struct Settings {
   // callers that fill it and changes nothing.
   int multi_threaded_message_loop = 0;
   int windowless_rendering_enabled = 0;
+  // 1: pages offer the developer tools (the context menu's inspector entries,
+  // and the inspector can open); 0: they do not.
+  int developer_tools_enabled = 0;
   // Folder of the web-process extension module; empty: "cef/" beside the executable.
   String resources_dir_path;
 };

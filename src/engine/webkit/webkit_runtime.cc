@@ -371,7 +371,8 @@ bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> 
   if (!window_info.windowless_rendering_enabled && window_info.parent_window && !AsWidget(window_info.parent_window))
     return false;
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
-  BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_};
+  BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_,
+                                 settings_.developer_tools_enabled != 0};
   auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info, std::move(environment));
   browser->Start(url);
   return true;

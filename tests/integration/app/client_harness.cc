@@ -261,10 +261,10 @@ bool ClientHarness::WaitForNoWindow(const std::string& title_pattern, int timeou
   return WaitUntil([&] { return FindWindows(title_pattern).empty(); }, timeout_ms);
 }
 
-void ClientHarness::Click(int x, int y) {
+void ClientHarness::Click(int x, int y, int button) {
   Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
   Pump(150);  // the hot state first, as a real pointer gives
-  Run({"xdotool", "click", "1"});
+  Run({"xdotool", "click", std::to_string(button)});
 }
 
 void ClientHarness::MoveWindow(const XWindow& window, int x, int y) {

@@ -79,7 +79,8 @@ class ClientHarness {
   std::optional<XWindow> WaitForWindow(const std::string& title_pattern, int timeout_ms = 20000);
   bool WaitForNoWindow(const std::string& title_pattern, int timeout_ms = 20000);
 
-  void Click(int x, int y);
+  // Button 1 is the left button, 3 the right.
+  void Click(int x, int y, int button = 1);
   void MoveWindow(const XWindow& window, int x, int y);
   // Screenshot of the whole screen into the test's directory; returns its path.
   std::string Screenshot(const std::string& name);
