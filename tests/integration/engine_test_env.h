@@ -31,6 +31,8 @@ class EngineEnv {
     cache_dir_ = std::string(dir) + "/cef_temp/";
     g_free(dir);
     settings_.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
+    // The engine's tests open the developer tools too; the client does only with developer=1.
+    settings_.developer_tools_enabled = 1;
     started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache_dir_), settings_, offscreen);
     server_ = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server_, nullptr, serve, nullptr, nullptr);

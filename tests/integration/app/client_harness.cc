@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,41 @@ bool TitleMatches(const std::string& title, std::string pattern) {
 
 }  // namespace
 
+bool ClientHarness::StartDisplay() {
+  // Xvfb writes the number of the display it took to fd 1 once it serves it.
+  const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                        "-noreset", nullptr};
+  gint out = -1;
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, &display_pid_, nullptr, &out, nullptr, nullptr))
+    return false;
+  std::string number;
+  pollfd ready{out, POLLIN, 0};
+  char c = 0;
+  while (poll(&ready, 1, 10000) > 0 && read(out, &c, 1) == 1 && c != '\n')
+    number += c;
+  close(out);
+  if (number.empty())
+    return false;
+  if (const char* outer = std::getenv("DISPLAY"))
+    outer_display_ = outer;
+  g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
+  return true;
+}
+
+void ClientHarness::StopDisplay() {
+  if (!display_pid_)
+    return;
+  kill(display_pid_, SIGTERM);
+  waitpid(display_pid_, nullptr, 0);
+  g_spawn_close_pid(display_pid_);
+  display_pid_ = 0;
+  if (outer_display_)
+    g_setenv("DISPLAY", outer_display_->c_str(), TRUE);
+}
+
 ClientHarness::ClientHarness() {
   config_ =
       "[mrvn]\nuid=10001\nfilename=demo\n"
@@ -70,6 +106,7 @@ ClientHarness::~ClientHarness() {
   if (pid_)
     g_spawn_close_pid(pid_);
   portal_.reset();
+  StopDisplay();
   if (!dir_.empty() && !std::getenv("MORVANE_KEEP_TEST_DIR"))
     Run({"rm", "-rf", dir_});
 }
@@ -93,6 +130,12 @@ std::string ClientHarness::Run(const std::vector<std::string>& argv, int* status
 bool ClientHarness::Start() {
   if (dir_.empty()) {
     ADD_FAILURE() << "no temporary directory";
+    return false;
+  }
+  // A screen of its own: clicks and windows of tests running beside this one
+  // never reach this client.
+  if (!StartDisplay()) {
+    ADD_FAILURE() << "cannot start an X server (Xvfb) for the client";
     return false;
   }
   hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());

@@ -13,6 +13,8 @@
 //   EXPECT_EQ(client.WaitForExit(), 0);
 //
 // Every wait pumps the portal and ends with a failed expectation, never a hang.
+// Each started client gets an X server of its own (Xvfb, 1920x1080); DISPLAY
+// names it for the test process from Start until the harness goes.
 
 #include <glib.h>
 
@@ -118,6 +120,8 @@ class ClientHarness {
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
+  bool StartDisplay();
+  void StopDisplay();
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
 
   std::string dir_;
@@ -138,6 +142,8 @@ class ClientHarness {
   bool exited_ = false;
   int exit_status_ = -1;
   guint child_watch_ = 0;
+  GPid display_pid_ = 0;
+  std::optional<std::string> outer_display_;
 };
 
 }  // namespace test
