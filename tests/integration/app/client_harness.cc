@@ -294,6 +294,21 @@ std::optional<XWindow> ClientHarness::FindWindow(const std::string& title_patter
   return windows.front();
 }
 
+std::optional<XWindow> ClientHarness::WindowById(const std::string& id) {
+  int status = 0;
+  const std::string info = Run({"xwininfo", "-id", id}, &status);
+  if (status != 0 || info.empty())
+    return std::nullopt;
+  XWindow w;
+  w.id = id;
+  w.viewable = info.find("Map State: IsViewable") != std::string::npos;
+  w.x = ReadIntAfter(info, "Absolute upper-left X:");
+  w.y = ReadIntAfter(info, "Absolute upper-left Y:");
+  w.width = ReadIntAfter(info, "Width:");
+  w.height = ReadIntAfter(info, "Height:");
+  return w;
+}
+
 std::optional<XWindow> ClientHarness::WaitForWindow(const std::string& title_pattern, int timeout_ms) {
   std::optional<XWindow> found;
   WaitUntil([&] { return (found = FindWindow(title_pattern)).has_value(); }, timeout_ms);

@@ -78,6 +78,8 @@ class ClientHarness {
   // starting with x, anything else containing it.
   std::vector<XWindow> FindWindows(const std::string& title_pattern);
   std::optional<XWindow> FindWindow(const std::string& title_pattern);
+  // The window with that id as it is now (one xwininfo), or nullopt when it is gone.
+  std::optional<XWindow> WindowById(const std::string& id);
   std::optional<XWindow> WaitForWindow(const std::string& title_pattern, int timeout_ms = 20000);
   bool WaitForNoWindow(const std::string& title_pattern, int timeout_ms = 20000);
 
