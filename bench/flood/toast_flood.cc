@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client_harness.h"
+#include "flood_script.h"
 
 namespace {
 
@@ -44,15 +45,8 @@ double RssMiB(int pid) {
 std::string FloodPage(int calls, int text_mib) {
   const std::string text = text_mib > 0 ? "'x'.repeat(" + std::to_string(text_mib) + " << 20)" : "'toast ' + i";
   return demo::Page("Morvane 登录", "",
-                    "<h1>flood</h1><div id='status'></div><script>report('login-loaded', '');"
-                    "window.addEventListener('load', function () { setTimeout(function () {"
-                    "  var back = 0, ok = 0; report('flood-start', '');"
-                    "  for (var i = 0; i < " + std::to_string(calls) + "; i++)"
-                    "    NimCefWebInstance.call('ShowMessageBox', " + text + ", function (error, result) {"
-                    "      back++; if (!error && result && result.message === 'Success.') ok++;"
-                    "      if (back === " + std::to_string(calls) + ") report('answers', String(ok));"
-                    "    });"
-                    "}, 3000); });</script>");
+                    "<h1>flood</h1><div id='status'></div><script>report('login-loaded', '');" +
+                        test::BridgeFloodScript(calls, text, 3000) + "</script>");
 }
 
 struct Latencies {

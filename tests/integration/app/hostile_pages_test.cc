@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "client_harness.h"
+#include "flood_script.h"
 
 namespace {
 
@@ -110,19 +111,9 @@ double ClientRssMiB(const ClientHarness& client) {
   return 0;
 }
 
-// Calls "ShowMessageBox" count times at once, each with text(i); reports
-// "answers" with how many came back as they should, when all have.
+// Calls "ShowMessageBox" count times at once, 500 ms after the load.
 std::string BridgeFloodScript(int count, const std::string& text_expression) {
-  return "window.addEventListener('load', function () { setTimeout(function () {"
-         "  var ok = 0, back = 0;"
-         "  report('flood-start', '');"
-         "  for (var i = 0; i < " + std::to_string(count) + "; i++) {"
-         "    NimCefWebInstance.call('ShowMessageBox', " + text_expression + ", function (error, result) {"
-         "      back++; if (!error && result && result.message === 'Success.') ok++;"
-         "      if (back === " + std::to_string(count) + ") report('answers', String(ok));"
-         "    });"
-         "  }"
-         "}, 500); });";
+  return test::BridgeFloodScript(count, text_expression, 500);
 }
 
 // A login page that sends its own main frame to url once it has loaded.

@@ -35,15 +35,21 @@ bool Succeeds(std::vector<std::string> command) {
          g_spawn_check_wait_status(status, nullptr);
 }
 
-// A login page that calls the bridge once it has loaded (the window registers
-// its function at the load's end).
-void ServeBridgeCallingLoginPage(ClientHarness& client) {
+// Serves a login page that calls the bridge once it has loaded (the window
+// registers its function at the load's end), starts the client and expects
+// the page's answer.
+void StartAndExpectTheBridgeToAnswer(ClientHarness& client) {
   client.AddRoute(Site::kPortal, "/game/s/wdAccess/", [](const demo::Request&, demo::Response* out) {
     out->body = demo::Page("Morvane 登录", "",
                            "<h1>login</h1><div id='status'></div><script>report('login-loaded', '');"
                            "window.addEventListener('load', function () { setTimeout(function () { showMessage('sandbox'); }, 800); });"
                            "</script>");
   });
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("event=bridge-answer").empty(); }, 30000))
+      << "the page did not load or got no bridge answer; the client's output:\n" << client.ClientLog();
+  const std::string answer = client.Requests("event=bridge-answer").front();
+  EXPECT_NE(answer.find("Success."), std::string::npos) << answer;
 }
 
 std::string CefLog(const ClientHarness& client) {
@@ -71,12 +77,7 @@ TEST(WebSandbox, PagesRunInTheSandboxWhereBubblewrapCanMakeItsNamespaces) {
   if (!Succeeds({"/usr/bin/bwrap", "--ro-bind", "/", "/", "--unshare-pid", "--unshare-net", "/bin/true"}))
     GTEST_SKIP() << "bubblewrap cannot make namespaces on this machine";
   ClientHarness client;
-  ServeBridgeCallingLoginPage(client);
-  ASSERT_TRUE(client.Start());
-  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("event=bridge-answer").empty(); }, 30000))
-      << "the page did not load or got no bridge answer; the client's output:\n" << client.ClientLog();
-  const std::string answer = client.Requests("event=bridge-answer").front();
-  EXPECT_NE(answer.find("Success."), std::string::npos) << answer;
+  ASSERT_NO_FATAL_FAILURE(StartAndExpectTheBridgeToAnswer(client));
   const std::vector<int> web_processes = client.WebProcesses();
   ASSERT_FALSE(web_processes.empty());
   for (int pid : web_processes)
@@ -97,12 +98,7 @@ TEST(WebSandbox, WithoutUserNamespacesPagesRunWithoutTheSandboxAndTheLogSaysSoOn
     GTEST_SKIP() << "this machine cannot run a process without user namespaces";
   ClientHarness client;
   client.SetCommandPrefix(no_user_namespaces);
-  ServeBridgeCallingLoginPage(client);
-  ASSERT_TRUE(client.Start());
-  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("event=bridge-answer").empty(); }, 30000))
-      << "the page did not load or got no bridge answer; the client's output:\n" << client.ClientLog();
-  const std::string answer = client.Requests("event=bridge-answer").front();
-  EXPECT_NE(answer.find("Success."), std::string::npos) << answer;
+  ASSERT_NO_FATAL_FAILURE(StartAndExpectTheBridgeToAnswer(client));
   EXPECT_EQ(CountOf(CefLog(client), kSandboxOff), 1u) << CefLog(client);
   for (int pid : client.WebProcesses())
     EXPECT_EQ(PidNamespaceOf(pid), PidNamespaceOf(client.pid())) << "web process " << pid;
