@@ -20,12 +20,16 @@
 #include "base/thread_manager.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/app.h"
+#include "private_display.h"
 
 namespace integration {
 
 class EngineEnv {
  public:
   EngineEnv(SoupServerCallback serve, bool offscreen) : loop_(base::MessageLoop::Type::kUI) {
+    // A display of the test program's own, unless GTK already has one.
+    if (!gdk_display_get_default())
+      UseOwnDisplay();
     base::ThreadManager::RegisterThread(base::kThreadUI);
     gchar* dir = g_dir_make_tmp("morvane-engine-XXXXXX", nullptr);
     cache_dir_ = std::string(dir) + "/cef_temp/";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "integration/free_port.h"
+#include "integration/private_display.h"
 
 namespace test {
 namespace {
@@ -52,37 +52,8 @@ bool TitleMatches(const std::string& title, std::string pattern) {
 
 }  // namespace
 
-bool ClientHarness::StartDisplay() {
-  // Xvfb writes the number of the display it took to fd 1 once it serves it.
-  const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                        "-noreset", nullptr};
-  gint out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                                         G_SPAWN_STDERR_TO_DEV_NULL),
-                                nullptr, nullptr, &display_pid_, nullptr, &out, nullptr, nullptr))
-    return false;
-  std::string number;
-  pollfd ready{out, POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) > 0 && read(out, &c, 1) == 1 && c != '\n')
-    number += c;
-  close(out);
-  if (number.empty())
-    return false;
-  if (const char* outer = std::getenv("DISPLAY"))
-    outer_display_ = outer;
-  g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
-  return true;
-}
-
 void ClientHarness::StopDisplay() {
-  if (!display_pid_)
-    return;
-  kill(display_pid_, SIGTERM);
-  waitpid(display_pid_, nullptr, 0);
-  g_spawn_close_pid(display_pid_);
-  display_pid_ = 0;
+  display_.reset();
   if (outer_display_)
     g_setenv("DISPLAY", outer_display_->c_str(), TRUE);
 }
@@ -134,10 +105,14 @@ bool ClientHarness::Start() {
   }
   // A screen of its own: clicks and windows of tests running beside this one
   // never reach this client.
-  if (!StartDisplay()) {
+  display_ = std::make_unique<integration::PrivateDisplay>();
+  if (display_->name().empty()) {
     ADD_FAILURE() << "cannot start an X server (Xvfb) for the client";
     return false;
   }
+  if (const char* outer = std::getenv("DISPLAY"))
+    outer_display_ = outer;
+  g_setenv("DISPLAY", display_->name().c_str(), TRUE);
   hosts_.portal = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.pay = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   hosts_.game = "127.0.0.1:" + std::to_string(FreeLoopbackPort());

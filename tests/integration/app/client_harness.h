@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "integration/private_display.h"
 #include "portal.h"
 
 namespace test {
@@ -122,7 +123,6 @@ class ClientHarness {
 
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
-  bool StartDisplay();
   void StopDisplay();
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
 
@@ -144,7 +144,7 @@ class ClientHarness {
   bool exited_ = false;
   int exit_status_ = -1;
   guint child_watch_ = 0;
-  GPid display_pid_ = 0;
+  std::unique_ptr<integration::PrivateDisplay> display_;
   std::optional<std::string> outer_display_;
 };
 

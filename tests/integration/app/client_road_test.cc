@@ -232,41 +232,10 @@ TEST_F(ClientRoad, ClosingTheLauncherEndsTheProcessWithCodeZeroAndNoEngineProces
       << "an engine process outlived the client";
 }
 
-// An X server of the test's own, so that no earlier program can have left a
-// bus daemon bound to its display.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                  nullptr, &pid_, nullptr, &out, nullptr, nullptr))
-      return;
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n')
-      number += c;
-    close(out);
-    if (!number.empty())
-      name_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  GPid pid_ = 0;
-  std::string name_;
-};
-
 TEST_F(ClientRoad, WithoutASessionBusNoBusDaemonIsStartedForTheClient) {
-  PrivateDisplay display;
+  // A display of its own, so that no earlier program can have left a bus
+  // daemon bound to it.
+  integration::PrivateDisplay display("1280x800x24");
   ASSERT_FALSE(display.name().empty()) << "cannot start Xvfb";
   WithoutSessionBus();
   client_.SetEnv("DISPLAY", display.name());
