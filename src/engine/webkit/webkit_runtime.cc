@@ -37,15 +37,15 @@ bool SandboxCanStart(std::string* why) {
       return false;
     }
   }
-  const gchar* argv[] = {kBubblewrap,     "--ro-bind",     "/",           "/",           "--unshare-pid",
-                         "--unshare-net", "--unshare-uts", "--unshare-ipc", "--die-with-parent", "/bin/true",
-                         nullptr};
+  const gchar* argv[] = {kBubblewrap,     "--ro-bind",     "/",             "/",
+                         "--proc",        "/proc",         "--dev",         "/dev",
+                         "--unshare-pid", "--unshare-net", "--unshare-uts", "--unshare-ipc",
+                         "--die-with-parent", "/bin/true", nullptr};
   gchar* error_text = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                G_SPAWN_STDOUT_TO_DEV_NULL,
-                                nullptr, nullptr, nullptr, &error_text, &status, &error);
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
+                                nullptr, nullptr, &error_text, &status, &error);
   if (ran && g_spawn_check_wait_status(status, nullptr)) {
     g_free(error_text);
     return true;
@@ -232,21 +232,10 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
     g_mkdir_with_parents(cache.c_str(), 0700);
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
         "base-data-directory", cache.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  } else {
+    context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new());
   }
-  // A page that makes garbage at a steady rate (an animated movie) is
-  // collected only when its heap has grown a lot; with WebKit's default limit
-  // (the machine's memory, at most 3 GB) its web process saws between a few
-  // hundred megabytes and twice that. A limit of 1 GB makes the web process
-  // give memory back from a third of it on, checked every 10 s; nothing is
-  // ever killed for its size.
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, 1024);
-  webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
-  context_ = GObjectPtr<WebKitWebContext>::Adopt(WEBKIT_WEB_CONTEXT(
-      data_manager_ ? g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager_.get(),
-                                   "memory-pressure-settings", pressure, nullptr)
-                    : g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr)));
-  webkit_memory_pressure_settings_free(pressure);
   String runtime_dir = settings.resources_dir_path.empty() ? exe_dir + u"cef/" : settings.resources_dir_path;
   extension_dir_ = U8(runtime_dir);
   // Web processes run in WebKit's sandbox unless the caller turned it off or
