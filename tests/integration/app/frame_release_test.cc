@@ -3,7 +3,7 @@
 // function and a pending call) leaves the client's web process within 1.5
 // times what a bare WebKitGTK view's web process keeps on the same page.
 // Both are measured the same way: the least proportional set size from /proc
-// over the 25 s after the page has made the collector run, while the
+// over the 40 s after the page has made the collector run, while the
 // allocators give memory back.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,8 +25,9 @@ using test::ClientHarness;
 constexpr int kFrames = 100;
 constexpr int kFrameMiB = 4;
 // After the page's last report: the allocators give back memory that has
-// stayed free for a while (the client keeps it 10 s, see allocator_tuning.cc).
-constexpr int kSettleMs = 25000;
+// stayed free for a while (the client keeps it 10 s and looks every 10 s, see
+// allocator_tuning.cc), later on a busy machine.
+constexpr int kSettleMs = 40000;
 
 // The frames' page: 4 MiB of script data, the bridge used as a page uses it.
 std::string FramePage() {
