@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../private_display.h"
 #include "swf_writer.h"
 
 namespace {
@@ -141,6 +142,9 @@ constexpr Spot kSpots[] = {
 class FlashContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The host's window and the screenshots on a display of the program's own,
+    // so that a movie another test shows cannot be taken for this one's.
+    integration::UseOwnDisplay();
     server_ = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server_, nullptr, Serve, nullptr, nullptr);
     ASSERT_TRUE(soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
