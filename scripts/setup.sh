@@ -12,6 +12,7 @@ PACKAGES=(
   libkeybinder-3.0-dev
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
+  bubblewrap xdg-dbus-proxy
 )
 
 missing=()

@@ -43,6 +43,10 @@ void CefForm::InitWindow() {
   if (ui::Control* root = GetRoot())
     root->AttachBubbledEvent(ui::kEventClick, ToWeakCallback([this](const ui::EventArgs& args) { return OnClicked(args); }));
 
+  // The developer tools only for a player who turned them on.
+  if (ui::Control* dev_tool = FindControl(u"btn_dev_tool"); dev_tool && !CurrentSettings().developer)
+    dev_tool->SetVisible(false);
+
   cef_control = dynamic_cast<comp::CefControlBase*>(FindControl(u"cef_control"));
   if (!cef_control) {
     base::PrintMessageLine(u"Morvane", u"cef/cef.xml has no browser control named \"cef_control\"; the login page cannot be shown.");
@@ -116,6 +120,8 @@ bool CefForm::OnClicked(const ui::EventArgs& args) {
   const std::u16string& name = args.sender->GetName();
   // "btn_navigate" does nothing: this window has no address field to read.
   if (name == u"btn_dev_tool") {
+    if (!CurrentSettings().developer)
+      return true;
     // With no host control, the tools open in a window of their own.
     if (cef_control->IsDevToolsAttached())
       cef_control->DetachDevTools();

@@ -106,12 +106,14 @@ int main() {
   const std::u16string cache_dir = folders.state_dir;
   manager->SetEngineFolders(comp::CefManager::EngineFolders{
       StripTrailingSlash(folders.cache_dir), StripTrailingSlash(folders.data_dir), folders.log_file});
-  // Off-screen rendering is the player's choice ([client] offscreen=1), off by default.
-  const bool offscreen = app::CurrentSettings().offscreen;
+  // Off-screen rendering and the developer tools are the player's choice
+  // ([client] offscreen=1, developer=1), both off by default.
+  const app::ClientSettings& client_settings = app::CurrentSettings();
+  settings.developer_tools_enabled = client_settings.developer ? 1 : 0;
   // Hours of play: the web processes keep to the player's memory limit.
-  settings.memory_limit_mb = app::SettingNumber(app::CurrentSettings().memory_limit_mb);
-  settings.memory_check_seconds = app::SettingNumber(app::CurrentSettings().memory_check_seconds);
-  if (!manager->StartEngine(cache_dir, settings, offscreen))
+  settings.memory_limit_mb = app::SettingNumber(client_settings.memory_limit_mb);
+  settings.memory_check_seconds = app::SettingNumber(client_settings.memory_check_seconds);
+  if (!manager->StartEngine(cache_dir, settings, client_settings.offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
   for (const std::u16string& line : app::DescribeUserFolders(folders))
     base::PrintMessageLine(u"Morvane uses", line);

@@ -36,6 +36,17 @@ const ClientSetting kClientSettings[] = {
      u"a number from 1 to 3600"},
 };
 
+// Switches: "1" on, "0" or absent off; anything else is off with a message.
+struct SwitchSetting {
+  const char16_t* key;
+  bool ClientSettings::*field;
+};
+
+const SwitchSetting kSwitchSettings[] = {
+    {u"offscreen", &ClientSettings::offscreen},
+    {u"developer", &ClientSettings::developer},
+};
+
 // A sentinel no profile value can hold (values are trimmed), so "missing"
 // and "empty" are told apart.
 constexpr char16_t kMissing[] = u"\u0001missing";
@@ -171,13 +182,17 @@ ClientSettings ReadClientSettings(const std::u16string& shipped_config, const st
                                     u".");
       }
     }
-    // "offscreen": 1 on, 0 off; anything else keeps the earlier value with a message.
-    if (const auto offscreen = read(file, u"client", u"offscreen", kProbeBuffer)) {
-      if (*offscreen == u"1" || *offscreen == u"0") {
-        settings.offscreen = *offscreen == u"1";
+    // The 0/1 switches: anything else keeps the earlier value with a message.
+    for (const SwitchSetting& setting : kSwitchSettings) {
+      const std::optional<std::u16string> value = read(file, u"client", setting.key, kProbeBuffer);
+      if (!value)
+        continue;
+      bool& field = settings.*setting.field;
+      if (*value == u"1" || *value == u"0") {
+        field = *value == u"1";
       } else {
-        settings.messages.push_back(file + u": [client] offscreen is not 0 or 1 (\"" + offscreen->substr(0, 64) +
-                                    u"\"); using " + (settings.offscreen ? u"1" : u"0") + u".");
+        settings.messages.push_back(file + u": [client] " + setting.key + u" is not 0 or 1 (\"" +
+                                    value->substr(0, 64) + u"\"); using " + (field ? u"1" : u"0") + u".");
       }
     }
   }

@@ -17,6 +17,8 @@
 //                                  under; past it the page is reloaded
 //                                  (0: the engine's defaults, never ended)
 //             memory_check_seconds how often the web process checks it
+//             developer            1: the pages' developer tools (context-menu
+//                                  inspector, the skin's btn_dev_tool); 0 or absent: none
 //
 // uid and filename follow the profile rules: empty when the file, section or
 // key is missing, cut to their first 255 characters. A client setting that is
@@ -28,7 +30,8 @@
 //   ClientSettings settings = ReadClientSettings(dir + u"config.ini", folders.user_config);
 //   for (const auto& m : settings.messages) base::PrintMessageLine(u"config.ini", m);
 //
-// A new setting is one more row in the table in settings.cc.
+// A new setting is one more row in a table in settings.cc (host-like values,
+// or 0/1 switches).
 
 #include <string>
 #include <vector>
@@ -57,6 +60,8 @@ struct ClientSettings {
   std::u16string memory_check_seconds = kDefaultMemoryCheckSeconds;
   // Browsers render off-screen (the whole run); "offscreen" is 1.
   bool offscreen = false;
+  // The pages offer the developer tools; "developer" is 1.
+  bool developer = false;
   // One line per setting that was replaced by its default, for the user.
   std::vector<std::u16string> messages;
 };

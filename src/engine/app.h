@@ -29,6 +29,8 @@ namespace engine {
 // The engine's start-up settings. Integer flags are 0 or 1; empty strings
 // and zeros mean the engine's defaults.
 struct Settings {
+  // 0: web processes run in the engine's sandbox where it can start (the log
+  // says when it cannot); 1: never.
   int no_sandbox = 0;
   // Cache folder; also the website data folder when data_path is empty.
   String cache_path;
@@ -40,6 +42,9 @@ struct Settings {
   // callers that fill it and changes nothing.
   int multi_threaded_message_loop = 0;
   int windowless_rendering_enabled = 0;
+  // 1: pages offer the developer tools (the context menu's inspector entries,
+  // and the inspector can open); 0: they do not.
+  int developer_tools_enabled = 0;
   // Folder of the web-process extension module; empty: "cef/" beside the executable.
   String resources_dir_path;
   // Memory a web process aims to stay under, in MiB, and how often it checks

@@ -20,17 +20,23 @@
 #include "base/thread_manager.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/app.h"
+#include "private_display.h"
 
 namespace integration {
 
 class EngineEnv {
  public:
   EngineEnv(SoupServerCallback serve, bool offscreen) : loop_(base::MessageLoop::Type::kUI) {
+    // A display of the test program's own, unless GTK already has one.
+    if (!gdk_display_get_default())
+      UseOwnDisplay();
     base::ThreadManager::RegisterThread(base::kThreadUI);
     gchar* dir = g_dir_make_tmp("morvane-engine-XXXXXX", nullptr);
     cache_dir_ = std::string(dir) + "/cef_temp/";
     g_free(dir);
     settings_.resources_dir_path = u"" MORVANE_DIST_DIR "/cef/";
+    // The engine's tests open the developer tools too; the client does only with developer=1.
+    settings_.developer_tools_enabled = 1;
     started_ = comp::CefManager::Instance()->StartEngine(base::UTF8ToUTF16(cache_dir_), settings_, offscreen);
     server_ = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server_, nullptr, serve, nullptr, nullptr);

@@ -66,7 +66,8 @@ bool CefManager::StartEngine(const std::u16string& cache_dir, engine::Settings& 
 void CefManager::FillSettings(const std::u16string& cache_dir, engine::Settings& settings) {
   if (!base::IsDirectory(cache_dir))
     base::CreateDirectoryRecursive(cache_dir);
-  settings.no_sandbox = 1;
+  // Web processes in the engine's sandbox wherever it can start there.
+  settings.no_sandbox = 0;
   settings.cache_path = cache_dir + u"CefLocalStorage";
   settings.log_file = cache_dir + u"cef.log";
   if (engine_folders) {

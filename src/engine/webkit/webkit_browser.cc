@@ -123,7 +123,8 @@ void WebKitBrowser::ApplyPreferences(bool plugins_enabled) {
   ApplyTuning(settings);
   // Window requests must reach the popup policy, with or without a gesture.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // The inspector and its context-menu entries only where the player asked for them.
+  webkit_settings_set_enable_developer_extras(settings, environment_.developer_tools ? TRUE : FALSE);
   // Console messages are swallowed, never written to the process output.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   // The SWF runtime seam: whether plug-in content may run, and where from.
@@ -370,7 +371,7 @@ void WebKitBrowser::Invalidate(PaintElementType) {
 
 void WebKitBrowser::ShowDevTools(const WindowInfo& window_info, RefPtr<Client> client, const BrowserSettings&,
                                  const Point&) {
-  if (!view_)
+  if (!view_ || !environment_.developer_tools)
     return;
   // The inspector opens in a top-level window of ours (OpenDevToolsWindow),
   // sized and titled as asked.

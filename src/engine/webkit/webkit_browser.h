@@ -32,6 +32,7 @@ struct BrowserEnvironment {
   BrowserRegistry* registry = nullptr;  // the browser adds and removes itself
   RefPtr<RequestContext> request_context;
   bool plugins_enabled = false;  // the global request context's preference at creation
+  bool developer_tools = false;  // Settings::developer_tools_enabled
 };
 
 // Frames as the browser process knows them: the main frame, and sub-frames

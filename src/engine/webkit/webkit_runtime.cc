@@ -2,8 +2,10 @@
 
 #include <glib/gstdio.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "base/file_util.h"
 #include "base/string_util.h"
@@ -37,6 +39,43 @@ WebKitMemoryPressureSettings* MemoryPressureSettings(int limit_mb, int check_sec
 }
 
 constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
+
+// WebKit starts its web processes through these two, at these paths.
+constexpr char kBubblewrap[] = "/usr/bin/bwrap";
+constexpr char kDBusProxy[] = "/usr/bin/xdg-dbus-proxy";
+
+// True when WebKit's web-process sandbox can start here: both helpers are
+// installed and bubblewrap can make the namespaces WebKit asks of it (a
+// process without user namespaces cannot). WebKit itself would abort the
+// client when it cannot; why tells the log what is missing.
+bool SandboxCanStart(std::string* why) {
+  for (const char* helper : {kBubblewrap, kDBusProxy}) {
+    if (!g_file_test(helper, G_FILE_TEST_IS_EXECUTABLE)) {
+      *why = std::string(helper) + " is not installed";
+      return false;
+    }
+  }
+  const gchar* argv[] = {kBubblewrap,     "--ro-bind",     "/",             "/",
+                         "--proc",        "/proc",         "--dev",         "/dev",
+                         "--unshare-pid", "--unshare-net", "--unshare-uts", "--unshare-ipc",
+                         "--die-with-parent", "/bin/true", nullptr};
+  gchar* error_text = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
+                                nullptr, nullptr, &error_text, &status, &error);
+  if (ran && g_spawn_check_wait_status(status, nullptr)) {
+    g_free(error_text);
+    return true;
+  }
+  std::string text = error ? error->message : (error_text ? error_text : "");
+  if (error)
+    g_error_free(error);
+  g_free(error_text);
+  text = text.substr(0, text.find('\n'));
+  *why = "bubblewrap cannot create the sandbox's namespaces" + (text.empty() ? std::string() : " (" + text + ")");
+  return false;
+}
 
 class GlobalRequestContext : public RequestContext {
  public:
@@ -236,7 +275,28 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
     g_value_unset(&value);
   String runtime_dir = settings.resources_dir_path.empty() ? exe_dir + u"cef/" : settings.resources_dir_path;
   extension_dir_ = U8(runtime_dir);
-  webkit_web_context_set_sandbox_enabled(context_.get(), settings.no_sandbox ? FALSE : TRUE);
+  // Web processes run in WebKit's sandbox unless the caller turned it off or
+  // it cannot start here; then they run without, and the log says why.
+  bool sandbox = !settings.no_sandbox;
+  std::string no_sandbox_reason;
+  if (sandbox && !SandboxCanStart(&no_sandbox_reason)) {
+    sandbox = false;
+    WriteLog("WARNING", "engine", ("web-process sandbox off: " + no_sandbox_reason).c_str());
+  }
+  webkit_web_context_set_sandbox_enabled(context_.get(), sandbox ? TRUE : FALSE);
+  if (sandbox) {
+    // The sandboxed web processes load our extension module from its folder,
+    // as the client names it and where a link leads.
+    std::string dir = extension_dir_;
+    while (dir.size() > 1 && dir.back() == '/')
+      dir.pop_back();
+    webkit_web_context_add_path_to_sandbox(context_.get(), dir.c_str(), TRUE);
+    if (char* real = realpath(dir.c_str(), nullptr)) {
+      if (dir != real)
+        webkit_web_context_add_path_to_sandbox(context_.get(), real, TRUE);
+      std::free(real);
+    }
+  }
   // A game client, not a general browser: each window shows one portal page at
   // a time and the player moves forward (login, then game), so the big
   // in-memory resource and back/forward caches of the browser model would only
@@ -348,7 +408,8 @@ bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> 
   if (!window_info.windowless_rendering_enabled && window_info.parent_window && !AsWidget(window_info.parent_window))
     return false;
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
-  BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_};
+  BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_,
+                                 settings_.developer_tools_enabled != 0};
   auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info, std::move(environment));
   browser->Start(url);
   return true;

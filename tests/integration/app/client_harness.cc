@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "integration/free_port.h"
+#include "integration/private_display.h"
 
 namespace test {
 namespace {
@@ -51,30 +53,10 @@ bool TitleMatches(const std::string& title, std::string pattern) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay(int width, int height) {
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-  gint out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                nullptr, &pid_, nullptr, &out, nullptr, nullptr))
-    return;
-  // Xvfb writes its display number once it accepts clients.
-  std::string number;
-  char c = 0;
-  while (read(out, &c, 1) == 1 && c != '\n')
-    number += c;
-  close(out);
-  if (!number.empty())
-    name_ = ":" + number;
-}
-
-PrivateDisplay::~PrivateDisplay() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    g_spawn_close_pid(pid_);
-  }
+void ClientHarness::StopDisplay() {
+  display_.reset();
+  if (outer_display_)
+    g_setenv("DISPLAY", outer_display_->c_str(), TRUE);
 }
 
 ClientHarness::ClientHarness() {
@@ -100,6 +82,7 @@ ClientHarness::~ClientHarness() {
   if (pid_)
     g_spawn_close_pid(pid_);
   portal_.reset();
+  StopDisplay();
   if (!dir_.empty() && !std::getenv("MORVANE_KEEP_TEST_DIR"))
     Run({"rm", "-rf", dir_});
 }
@@ -136,6 +119,20 @@ bool ClientHarness::Start() {
     exited_ = false;
     exit_status_ = -1;
     return Launch();
+  }
+  // A screen of its own: clicks and windows of tests running beside this one
+  // never reach this client. A test that gives the client a display of its
+  // own (and points DISPLAY at it) keeps it.
+  const bool own_display = std::any_of(env_.begin(), env_.end(), [](const auto& e) { return e.first == "DISPLAY"; });
+  if (!own_display) {
+    display_ = std::make_unique<integration::PrivateDisplay>();
+    if (display_->name().empty()) {
+      ADD_FAILURE() << "cannot start an X server (Xvfb) for the client";
+      return false;
+    }
+    if (const char* outer = std::getenv("DISPLAY"))
+      outer_display_ = outer;
+    g_setenv("DISPLAY", display_->name().c_str(), TRUE);
   }
   // A free port can be taken by another program before the portal binds it
   // (tests of other programs run on the same machine): try fresh ones.
@@ -174,9 +171,10 @@ bool ClientHarness::Start() {
             (dir_ + "/plugins/pepflashplayer32_29_0_0_171").c_str());
   }
   if (!config_.empty()) {
-    WriteFile(dir_ + "/config.ini", ReplaceAll(ReplaceAll(ReplaceAll(config_, "{portal}", hosts_.portal), "{pay}",
-                                                          hosts_.pay),
-                                               "{game}", hosts_.game));
+    std::string config = ReplaceAll(config_, "{pay_port}", hosts_.pay.substr(hosts_.pay.rfind(':') + 1));
+    config = ReplaceAll(ReplaceAll(ReplaceAll(config, "{portal}", hosts_.portal), "{pay}", hosts_.pay), "{game}",
+                        hosts_.game);
+    WriteFile(dir_ + "/config.ini", config);
   }
 
   // The desktop's default browser: a script that notes each URL.
@@ -257,7 +255,10 @@ gchar** ClientHarness::ClientEnvironment() const {
 GPid ClientHarness::Spawn(const std::vector<std::string>& args, const std::string& log_path) {
   gchar** env = ClientEnvironment();
   const std::string exe = dir_ + "/morvane";
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  std::vector<char*> argv;
+  for (const std::string& word : command_prefix_)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -267,7 +268,7 @@ GPid ClientHarness::Spawn(const std::vector<std::string>& args, const std::strin
   log = log_path;
   GPid pid = 0;
   const bool ok = g_spawn_async(
-      dir_.c_str(), argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD,
+      dir_.c_str(), argv.data(), env, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH),
       [](gpointer) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
@@ -393,6 +394,21 @@ std::optional<XWindow> ClientHarness::FindWindow(const std::string& title_patter
   return windows.front();
 }
 
+std::optional<XWindow> ClientHarness::WindowById(const std::string& id) {
+  int status = 0;
+  const std::string info = Run({"xwininfo", "-id", id}, &status);
+  if (status != 0 || info.empty())
+    return std::nullopt;
+  XWindow w;
+  w.id = id;
+  w.viewable = info.find("Map State: IsViewable") != std::string::npos;
+  w.x = ReadIntAfter(info, "Absolute upper-left X:");
+  w.y = ReadIntAfter(info, "Absolute upper-left Y:");
+  w.width = ReadIntAfter(info, "Width:");
+  w.height = ReadIntAfter(info, "Height:");
+  return w;
+}
+
 std::optional<XWindow> ClientHarness::WaitForWindow(const std::string& title_pattern, int timeout_ms) {
   std::optional<XWindow> found;
   WaitUntil([&] { return (found = FindWindow(title_pattern)).has_value(); }, timeout_ms);
@@ -403,10 +419,10 @@ bool ClientHarness::WaitForNoWindow(const std::string& title_pattern, int timeou
   return WaitUntil([&] { return FindWindows(title_pattern).empty(); }, timeout_ms);
 }
 
-void ClientHarness::Click(int x, int y) {
+void ClientHarness::Click(int x, int y, int button) {
   Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
   Pump(150);  // the hot state first, as a real pointer gives
-  Run({"xdotool", "click", "1"});
+  Run({"xdotool", "click", std::to_string(button)});
 }
 
 void ClientHarness::MoveWindow(const XWindow& window, int x, int y) {

@@ -13,6 +13,9 @@
 //   EXPECT_EQ(client.WaitForExit(), 0);
 //
 // Every wait pumps the portal and ends with a failed expectation, never a hang.
+// Each started client gets an X server of its own (Xvfb, 1920x1080), unless
+// the test gives it one (SetEnv("DISPLAY", ...)); DISPLAY names it for the
+// test process from Start until the harness goes.
 
 #include <glib.h>
 
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "integration/private_display.h"
 #include "portal.h"
 
 namespace test {
@@ -45,25 +49,11 @@ struct XWindow {
   bool viewable = false;
 };
 
-// An X server of the test's own (Xvfb on a free display number): no earlier
-// program can have left anything bound to it, and a test that takes the
-// keyboard or the whole screen disturbs no other test running beside it.
+// An X server of the test's own (integration/private_display.h).
 //
 //   test::PrivateDisplay display(1920, 1080);
 //   client.SetEnv("DISPLAY", display.name());
-class PrivateDisplay {
- public:
-  PrivateDisplay(int width, int height);
-  ~PrivateDisplay();
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  // ":N", or "" when Xvfb could not start.
-  const std::string& name() const { return name_; }
-
- private:
-  GPid pid_ = 0;
-  std::string name_;
-};
+using PrivateDisplay = integration::PrivateDisplay;
 
 class ClientHarness {
  public:
@@ -71,7 +61,8 @@ class ClientHarness {
   ~ClientHarness();
 
   // The config.ini the client gets; "{portal}", "{pay}" and "{game}" become
-  // the portal's hosts. The default has identifiers and every host.
+  // the portal's hosts, "{pay_port}" the pay host's port. The default has
+  // identifiers and every host.
   void SetConfig(std::string text) { config_ = std::move(text); }
   // An environment variable of the client's, on top of the test's own.
   void SetEnv(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }
@@ -80,6 +71,10 @@ class ClientHarness {
   // Links the SWF runtime's plug-in folder from dist/ beside the client, so
   // its pages play Flash; without it they run without.
   void UseFlashRuntime() { flash_runtime_ = true; }
+  // A program the client is started through (its arguments first, the
+  // client's path appended), such as a namespace wrapper. The process the
+  // harness then watches is that program's.
+  void SetCommandPrefix(std::vector<std::string> prefix) { command_prefix_ = std::move(prefix); }
   // A page of the test's own on the portal's hosts, added when Start makes the
   // portal (over the demo's page at the same path).
   void AddRoute(demo::Site site, std::string path, demo::RouteHandler handler) {
@@ -124,10 +119,13 @@ class ClientHarness {
   // The same for the windows of another process (StartAnother).
   std::vector<XWindow> FindWindowsOf(int pid, const std::string& title_pattern);
   std::optional<XWindow> FindWindow(const std::string& title_pattern);
+  // The window with that id as it is now (one xwininfo), or nullopt when it is gone.
+  std::optional<XWindow> WindowById(const std::string& id);
   std::optional<XWindow> WaitForWindow(const std::string& title_pattern, int timeout_ms = 20000);
   bool WaitForNoWindow(const std::string& title_pattern, int timeout_ms = 20000);
 
-  void Click(int x, int y);
+  // Button 1 is the left button, 3 the right.
+  void Click(int x, int y, int button = 1);
   void MoveWindow(const XWindow& window, int x, int y);
   // Screenshot of the whole screen into the test's directory; returns its path.
   std::string Screenshot(const std::string& name);
@@ -174,6 +172,7 @@ class ClientHarness {
  private:
   static void OnChildExit(GPid pid, gint status, gpointer self);
   bool Launch();  // spawns the client in its folder
+  void StopDisplay();
   std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
   // The client's environment: the test's, with the harness's and SetEnv's variables.
   gchar** ClientEnvironment() const;
@@ -187,6 +186,7 @@ class ClientHarness {
   std::vector<std::string> args_;
   std::vector<GPid> others_;
   bool flash_runtime_ = false;
+  std::vector<std::string> command_prefix_;
   struct Route {
     demo::Site site;
     std::string path;
@@ -199,6 +199,8 @@ class ClientHarness {
   bool exited_ = false;
   int exit_status_ = -1;
   guint child_watch_ = 0;
+  std::unique_ptr<integration::PrivateDisplay> display_;
+  std::optional<std::string> outer_display_;
 };
 
 }  // namespace test

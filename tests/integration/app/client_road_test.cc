@@ -220,7 +220,9 @@ TEST_F(ClientRoad, ClosingTheLauncherEndsTheProcessWithCodeZeroAndNoEngineProces
 }
 
 TEST_F(ClientRoad, WithoutASessionBusNoBusDaemonIsStartedForTheClient) {
-  test::PrivateDisplay display(1280, 800);
+  // A display of its own, so that no earlier program can have left a bus
+  // daemon bound to it.
+  integration::PrivateDisplay display("1280x800x24");
   ASSERT_FALSE(display.name().empty()) << "cannot start Xvfb";
   WithoutSessionBus();
   client_.SetEnv("DISPLAY", display.name());
@@ -245,16 +247,10 @@ TEST_F(ClientRoad, WithoutASessionBusNoBusDaemonIsStartedForTheClient) {
 TEST_F(ClientRoad, ACrashedPageIsReloadedWithAToast) {
   ASSERT_NO_FATAL_FAILURE(StartToLogin());
   const size_t logins = client_.Requests("portal /game/s/wdAccess/").size();
-  // The login page's web process: the client's child named WebKitWebProcess.
-  int web_process = 0;
-  for (int pid : client_.Children()) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.find("WebKitWebProces") != std::string::npos)
-      web_process = pid;
-  }
-  ASSERT_NE(web_process, 0) << "no web process";
+  // The login page's web process, wherever below the client (in WebKit's sandbox too).
+  const std::vector<int> web_processes = client_.WebProcesses();
+  ASSERT_FALSE(web_processes.empty()) << "no web process";
+  const int web_process = web_processes.back();
   kill(web_process, SIGKILL);
   EXPECT_TRUE(client_.WaitUntil([&] { return client_.Requests("portal /game/s/wdAccess/").size() > logins; }, 15000))
       << "the page was not reloaded";

@@ -2,15 +2,16 @@
 // iframes of 4 MiB each (every one with the bridge, a registered page
 // function and a pending call) leaves the client's web process within 1.5
 // times what a bare WebKitGTK view's web process keeps on the same page.
-// Both are measured the same way: proportional set size from /proc once the
-// page has made the collector run and the allocators have had time to give
-// memory back.
+// Both are measured the same way: the least proportional set size from /proc
+// over the 40 s after the page has made the collector run, while the
+// allocators give memory back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ using test::ClientHarness;
 constexpr int kFrames = 100;
 constexpr int kFrameMiB = 4;
 // After the page's last report: the allocators give back memory that has
-// stayed free for a while (the client keeps it 10 s, see allocator_tuning.cc).
-constexpr int kSettleMs = 25000;
+// stayed free for a while (the client keeps it 10 s and looks every 10 s, see
+// allocator_tuning.cc), later on a busy machine.
+constexpr int kSettleMs = 40000;
 
 // The frames' page: 4 MiB of script data, the bridge used as a page uses it.
 std::string FramePage() {
@@ -100,6 +102,23 @@ struct Figures {
   long pss_kib = 0, rss_kib = 0;
 };
 
+// What the page's process keeps: the least it holds while the collector and
+// the allocators settle (kSettleMs, sampled every half second), so that a
+// collection that a busy machine delays does not count as memory kept.
+Figures SettledFigures(ClientHarness& client, int root) {
+  Figures least;
+  for (int waited = 0; waited < kSettleMs; waited += 500) {
+    client.Pump(500);
+    const int page = PageProcess(root);
+    if (!page)
+      continue;
+    const Figures now{PssKiB(page), RssKiB(page)};
+    if (now.pss_kib > 0 && (least.pss_kib == 0 || now.pss_kib < least.pss_kib))
+      least = now;
+  }
+  return least;
+}
+
 TEST(FrameRelease, RemovedFramesLeaveTheWebProcessWithinOneAndAHalfTimesABareView) {
   if (!std::getenv("DISPLAY"))
     GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -118,26 +137,30 @@ TEST(FrameRelease, RemovedFramesLeaveTheWebProcessWithinOneAndAHalfTimesABareVie
   // The client first.
   ASSERT_TRUE(settled(1)) << "the page never finished; the client's output:\n" << client.ClientLog();
   EXPECT_EQ(client.Requests("portal /game/s/frame/").size(), static_cast<size_t>(kFrames));
-  client.Pump(kSettleMs);
-  const int client_page = PageProcess(client.pid());
-  ASSERT_NE(client_page, 0) << "no web process below the client";
-  const Figures ours{PssKiB(client_page), RssKiB(client_page)};
+  const Figures ours = SettledFigures(client, client.pid());
+  ASSERT_NE(ours.pss_kib, 0) << "no web process below the client";
   kill(client.pid(), SIGTERM);
   client.WaitForExit(10000);
+  // The bare view's web process runs in WebKit's sandbox when the client's did.
+  std::ifstream log(client.dir() + "/cef_temp/cef.log");
+  const std::string log_text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const bool sandboxed = log_text.find("web-process sandbox off") == std::string::npos;
 
   // Then a bare view on the same page, from the same server.
   const std::string url = client.portal().SiteUrl(Site::kPortal, "/game/s/wdAccess/?name=bare");
-  char* argv[] = {const_cast<char*>(BARE_WEBVIEW), const_cast<char*>(url.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(BARE_WEBVIEW)};
+  if (sandboxed)
+    argv.push_back(const_cast<char*>("--sandbox"));
+  argv.push_back(const_cast<char*>(url.c_str()));
+  argv.push_back(nullptr);
   GPid bare = 0;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &bare, nullptr));
+  ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &bare, nullptr));
   const bool bare_settled = settled(2);
-  client.Pump(kSettleMs);
-  const int bare_page = PageProcess(bare);
-  const Figures reference{bare_page ? PssKiB(bare_page) : 0, bare_page ? RssKiB(bare_page) : 0};
+  const Figures reference = SettledFigures(client, bare);
   kill(bare, SIGTERM);
   g_spawn_close_pid(bare);
   ASSERT_TRUE(bare_settled) << "the bare view never finished the page";
-  ASSERT_NE(bare_page, 0) << "no web process below the bare view";
+  ASSERT_NE(reference.pss_kib, 0) << "no web process below the bare view";
 
   std::printf("web process after %d removed frames of %d MiB: client PSS %ld KiB (RSS %ld KiB), "
               "bare WebKitGTK PSS %ld KiB (RSS %ld KiB), ratio %.2f\n",

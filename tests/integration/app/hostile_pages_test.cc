@@ -14,13 +14,16 @@
 //    [](HostileRun& run) { EXPECT_TRUE(run.client.FindWindow(kLoginTitle)); }},
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "client_harness.h"
+#include "flood_script.h"
 
 namespace {
 
@@ -72,13 +75,39 @@ std::string LoginPage(const std::string& script) {
 // and calls the bridge, so a page still alive after the close is seen from
 // outside, bridge included.
 std::string CloseItselfScript(const std::string& page) {
+  // The report goes out before the close, so a close that cuts loads short cannot swallow it.
   return "window.addEventListener('load', function () { setTimeout(function () {"
          "  report('" + page + "-close', '');"
-         "  window.close();"
+         "  setTimeout(function () { window.close(); }, 300);"
          "  setInterval(function () { report('" + page + "-alive', ''); }, 300);"
-         "  setTimeout(function () { showMessage('still here'); }, 1500);"
+         "  setTimeout(function () { showMessage('still here'); }, 1800);"
          "}, 500); });";
 }
+
+// The client's resident memory in MiB, from /proc.
+double ClientRssMiB(const ClientHarness& client) {
+  std::ifstream status("/proc/" + std::to_string(client.pid()) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// Calls "ShowMessageBox" count times at once, 500 ms after the load.
+std::string BridgeFloodScript(int count, const std::string& text_expression) {
+  return test::BridgeFloodScript(count, text_expression, 500);
+}
+
+// A login page that sends its own main frame to url once it has loaded.
+std::string GoThereScript(const std::string& url) {
+  return "window.addEventListener('load', function () { setTimeout(function () { location.href = '" + url +
+         "'; }, 500); });";
+}
+
+// "host:port" → "port".
+std::string PortOf(const std::string& host) { return host.substr(host.rfind(':') + 1); }
 
 // Game window checks: still there with its page live.
 void ExpectGameWindowKeepsItsPage(HostileRun& run) {
@@ -170,6 +199,234 @@ const std::vector<HostileCase>& Cases() {
          const std::string not_found = "error%3A%7B%22message%22%3A%22Function%20does%20not%20exist.%22%7D";
          EXPECT_EQ(run.client.ReportDetail("nul"), not_found);
          EXPECT_EQ(run.client.ReportDetail("unit"), not_found);
+       }},
+
+      {"AToastFloodShowsOneToastAtATime",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal&) { return LoginPage(BridgeFloodScript(3000, "'toast ' + i")); }}},
+       nullptr,
+       [](HostileRun& run) {
+         const double before = ClientRssMiB(run.client);
+         ASSERT_TRUE(run.client.WaitForReports("flood-start", 1));
+         size_t most = 0;
+         run.client.WaitUntil(
+             [&] {
+               most = std::max(most, run.client.FindWindows("^Toast$").size());
+               return !run.client.Reports("answers").empty();
+             },
+             60000);
+         EXPECT_LE(most, 1u) << "toasts piled up";
+         run.client.Pump(500);
+         EXPECT_LT(ClientRssMiB(run.client) - before, 50.0) << "the flood kept its memory";
+       },
+       [](HostileRun& run) {
+         EXPECT_EQ(run.client.ReportDetail("answers"), "3000") << "every call is answered \"Success.\"";
+         EXPECT_LE(run.client.FindWindows("^Toast$").size(), 1u);
+         // The windows still answer the player: the launcher moves where it is dragged.
+         run.client.MoveWindow(run.launcher, run.launcher.x + 40, run.launcher.y + 30);
+         EXPECT_TRUE(run.client.WaitUntil(
+             [&] {
+               auto moved = run.client.FindWindow(kLauncherTitle);
+               return moved && moved->x == run.launcher.x + 40;
+             },
+             5000))
+             << "the launcher does not move any more";
+       }},
+
+      {"AHugeToastTextIsCut",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal&) { return LoginPage(BridgeFloodScript(1, "'x'.repeat(16 << 20)")); }}},
+       nullptr,
+       [](HostileRun& run) {
+         const double before = ClientRssMiB(run.client);
+         ASSERT_TRUE(run.client.WaitForReports("answers", 1, 60000)) << "no answer to a 16 MiB text";
+         auto toast = run.client.WaitForWindow("^Toast$", 5000);
+         ASSERT_TRUE(toast) << "no toast";
+         // A text cut to 1,000 characters fits the screen.
+         EXPECT_LE(toast->width, 1920);
+         EXPECT_LE(toast->height, 1080);
+         EXPECT_TRUE(run.client.WaitForNoWindow("^Toast$", 8000)) << "the toast stays";
+         run.client.Pump(1000);
+         EXPECT_LT(ClientRssMiB(run.client) - before, 50.0) << "the text's memory was kept";
+       },
+       [](HostileRun& run) { EXPECT_EQ(run.client.ReportDetail("answers"), "1"); }},
+
+      {"FramesAndOtherSchemesNeverOpenTheGame",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal& portal) {
+           const std::string game = portal.GameUrl("666");
+           const std::string frames[] = {
+               portal.SiteUrl(Site::kPortal, "/ad?ref=m=game%7CEVIL%7CTITLE"),
+               portal.SiteUrl(Site::kPortal, "/ad#m=game|EVIL|TITLE"),
+               game,
+               "about:blank#m=game|EVIL|TITLE",
+               "data:text/html,<script>location.href='" + game + "'</script>",
+           };
+           std::string html;
+           for (const std::string& src : frames)
+             html += "<iframe src=\"" + demo::HtmlEscape(src) + "\"></iframe>";
+           // A frame that sends itself to the game, and a blob: page asking for it.
+           html += "<iframe src='/ad?then=game'></iframe><script>"
+                   "var b = URL.createObjectURL(new Blob(['m=game'], {type: 'text/html'}));"
+                   "var f = document.createElement('iframe'); f.src = b + '#m=game|EVIL|TITLE';"
+                   "document.body.appendChild(f);"
+                   "setTimeout(function () { report('frames-done', ''); }, 4000);</script>";
+           return demo::Page("Morvane 登录", "",
+                             "<h1>login</h1><div id='status'></div><script>report('login-loaded', '');</script>" +
+                                 html);
+         }},
+        {Site::kPortal, "/ad",
+         [](const DemoPortal& portal) {
+           return "<script>if (location.search === '?then=game') location.href = '" + portal.GameUrl("777") +
+                  "';</script>ad";
+         }}},
+       nullptr,
+       [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("frames-done", 1)); },
+       [](HostileRun& run) {
+         EXPECT_FALSE(run.client.FindWindow(kGameTitle)) << "a frame opened the game";
+         EXPECT_FALSE(run.client.FindWindow("EVIL")) << "a frame opened a window of its own";
+         EXPECT_TRUE(run.client.Requests("game /wd/play").empty()) << "a frame reached the game page";
+         EXPECT_TRUE(run.client.FindWindow(kLoginTitle)) << "the login page went";
+       }},
+
+      {"TheLoginPageStillOpensTheGameThroughAFragment",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal& portal) {
+           return LoginPage(GoThereScript(portal.SiteUrl(Site::kPortal, "/game/s/help/") + "#m=game|Morvane|Frag"));
+         }}},
+       nullptr, [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForWindow("^Morvane-Frag$")); },
+       [](HostileRun& run) {
+         EXPECT_TRUE(run.client.WaitForNoWindow(kLoginTitle, 5000)) << "the login window stays over the game";
+         EXPECT_TRUE(run.client.Requests("portal /game/s/help/").empty()) << "the game's URL was loaded in the login view";
+       }},
+
+      {"AskingForTheGameWhilePlayingOpensNoSecondWindowAndKeepsTheLoginHidden",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal& portal) {
+           // The login page asks for the game, then loads itself again (hidden,
+           // while the game runs) and asks again, three times in all.
+           return LoginPage("var n = Number(sessionStorage.n || 0) + 1; sessionStorage.n = n; report('ask', String(n));"
+                            "if (n <= 3) window.addEventListener('load', function () { setTimeout(function () {"
+                            "  location.href = '" + portal.GameUrl("10001") + "';"
+                            "  setTimeout(function () { location.reload(); }, 1500);"
+                            "}, 500); });");
+         }}},
+       nullptr,
+       [](HostileRun& run) {
+         ASSERT_TRUE(run.client.WaitForWindow(kGameTitle)) << "no game window";
+         ASSERT_TRUE(run.client.WaitForReports("ask", 4, 20000)) << "the login page did not ask again";
+         run.client.Pump(1500);
+       },
+       [](HostileRun& run) {
+         EXPECT_EQ(run.client.FindWindows(kGameTitle).size(), 1u);
+         EXPECT_EQ(run.client.Requests("game /wd/play").size(), 1u) << "the game page was loaded more than once";
+         EXPECT_FALSE(run.client.FindWindow(kLoginTitle)) << "the login window came up over the game";
+       }},
+
+      {"APopupWithoutTheGestureOpensNothing",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal&) {
+           return LoginPage("window.addEventListener('load', function () {"
+                            "  for (var i = 0; i < 20; i++) window.open('/phish?' + i);"
+                            "  setTimeout(function () { report('opened', ''); }, 2000); });");
+         }}},
+       nullptr, [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("opened", 1)); },
+       [](HostileRun& run) {
+         run.client.Pump(1000);
+         EXPECT_TRUE(run.client.OpenedInBrowser().empty()) << "the desktop browser started without the player";
+         EXPECT_TRUE(run.client.Requests("/phish").empty()) << "a popup replaced the login page";
+       }},
+
+      {"ASandboxedFramesPopupNeverReplacesTheLoginPage",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal&) {
+           return demo::Page("Morvane 登录", "<style>iframe{position:fixed;left:0;top:0;width:560px;height:460px;border:0}</style>",
+                             "<script>report('login-loaded', '');</script>"
+                             "<iframe sandbox='allow-scripts allow-popups' src='/sandboxed'></iframe>");
+         }},
+        {Site::kPortal, "/sandboxed",
+         [](const DemoPortal&) {
+           return "<body style='margin:0;height:100%'><script>"
+                  "window.open('/phish?load');"
+                  "document.addEventListener('click', function () { window.open('/phish?click'); });"
+                  "</script><div style='height:400px'>ad</div></body>";
+         }}},
+       nullptr,
+       [](HostileRun& run) {
+         run.client.Pump(1500);
+         run.ClickLogin({200, 200});
+         run.client.Pump(2500);
+       },
+       [](HostileRun& run) {
+         EXPECT_TRUE(run.client.Requests("/phish").empty()) << "the frame's popup replaced the login page";
+         // The player's click may send it to the desktop browser, once.
+         EXPECT_LE(run.client.OpenedInBrowser().size(), 1u);
+         for (const std::string& url : run.client.OpenedInBrowser())
+           EXPECT_NE(url.find("/phish?click"), std::string::npos) << url;
+         EXPECT_TRUE(run.client.FindWindow(kLoginTitle));
+       }},
+
+      {"APayHostSettingInUpperCaseStillRefusesThePayHost",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal& portal) {
+           const std::string port = PortOf(portal.HostOf(Site::kPay));
+           std::string frames;
+           for (const std::string host : {"localhost", "LOCALHOST"})
+             frames += "<iframe src=\"http://" + host + ":" + port + "/pay/\"></iframe>";
+           return LoginPage("setTimeout(function () { report('tried', ''); }, 3000);") + frames;
+         }}},
+       [](ClientHarness& client) {
+         client.SetConfig("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host=LOCALHOST:{pay_port}\n"
+                          "game_host={game}\n");
+       },
+       [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("tried", 1)); },
+       [](HostileRun& run) { EXPECT_TRUE(run.client.Requests("pay /pay/").empty()) << "the pay host was reached"; }},
+
+      {"APayHostSettingWithTheDefaultPortStillRefusesThePayHost",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal&) {
+           // The engine asks for "http://localhost/pay/" (port 80 dropped);
+           // refused, the login page stays and keeps reporting.
+           return LoginPage("window.addEventListener('load', function () {"
+                            "  setInterval(function () { report('alive', ''); }, 300);"
+                            "  setTimeout(function () { report('tried', ''); location.href = 'http://localhost:80/pay/'; }, 500);"
+                            "});");
+         }}},
+       [](ClientHarness& client) {
+         client.SetConfig("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host=localhost:80\n"
+                          "game_host={game}\n");
+       },
+       [](HostileRun& run) {
+         ASSERT_TRUE(run.client.WaitForReports("tried", 1));
+         run.client.Pump(1000);
+       },
+       [](HostileRun& run) {
+         const size_t alive = run.client.Reports("alive").size();
+         EXPECT_TRUE(run.client.WaitForReports("alive", alive + 5, 5000)) << "the login page went to the pay host";
+       }},
+
+      {"RefusedPagesSpeltAnotherWayNeverReachTheServer",
+       {{Site::kPortal, "/game/s/wdAccess/",
+         [](const DemoPortal& portal) {
+           const std::string game = portal.HostOf(Site::kGame);
+           const std::string spellings[] = {
+               "/%6befu/",
+               "/mg/s/%6eew_server/",
+               "/a/../kefu/x",
+               "http://" + game + "/admin#" + game + "/wd/",
+               "http://" + game + "/other?x=" + game + "/wd/",
+           };
+           std::string frames;
+           for (const std::string& src : spellings)
+             frames += "<iframe src=\"" + demo::HtmlEscape(src) + "\"></iframe>";
+           return LoginPage("") + frames +
+                  "<script>setTimeout(function () { location.href = '/%6Befu/main'; }, 1500);"
+                  "setTimeout(function () { report('spelt', ''); }, 3500);</script>";
+         }}},
+       nullptr, [](HostileRun& run) { ASSERT_TRUE(run.client.WaitForReports("spelt", 1)); },
+       [](HostileRun& run) {
+         for (const char* refused : {"portal /kefu/", "portal /mg/s/new_server/", "game /admin", "game /other"})
+           EXPECT_TRUE(run.client.Requests(refused).empty()) << refused << " reached the server";
        }},
   };
   return cases;

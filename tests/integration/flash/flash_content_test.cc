@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../private_display.h"
 #include "script_movie.h"
 #include "swf_writer.h"
 
@@ -366,6 +367,9 @@ class FlashContentTest : public ::testing::Test {
  protected:
   // Two servers on 127.0.0.1, so pages and movies can come from two origins.
   static void SetUpTestSuite() {
+    // The host's window and the screenshots on a display of the program's own,
+    // so that a movie another test shows cannot be taken for this one's.
+    integration::UseOwnDisplay();
     for (SoupServer** server : {&server_, &other_}) {
       *server = soup_server_new(nullptr, nullptr);
       soup_server_add_handler(*server, nullptr, Serve, nullptr, nullptr);

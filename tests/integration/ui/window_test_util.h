@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "../private_display.h"
 #include "base/string_util.h"
 #include "skin/global_manager.h"
 #include "ui/gtk/window_impl_base.h"
@@ -42,6 +43,9 @@ class WindowTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     setenv("MORVANE_NONINTERACTIVE", "1", 1);
+    // A display of the test program's own: tests beside it cannot click into its windows.
+    if (!gdk_display_get_default())
+      integration::UseOwnDisplay();
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display: run under xvfb-run";
     namespace fs = std::filesystem;
     fs::path src = fs::path(MORVANE_SOURCE_DIR) / "resources" / "themes" / "default";

@@ -28,7 +28,7 @@ TEST_F(CefManagerTest, BrowserProcessFillsTheFiveSettingsAndMakesTheCacheFolder)
     engine::Settings settings;
     EXPECT_TRUE(CefManager::Instance()->StartEngine(dir, settings, offscreen));
     EXPECT_TRUE(base::IsDirectory(dir));
-    EXPECT_EQ(settings.no_sandbox, 1);
+    EXPECT_EQ(settings.no_sandbox, 0);
     EXPECT_EQ(settings.cache_path, dir + u"CefLocalStorage");
     EXPECT_EQ(settings.log_file, dir + u"cef.log");
     EXPECT_EQ(settings.multi_threaded_message_loop, 1);
