@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "flash_bench_env.h"
+
 #include "script_movie.h"
 
 namespace {
@@ -87,14 +89,7 @@ void Serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
                                    SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
-void Pump(int milliseconds) {
-  const gint64 end = g_get_monotonic_time() + milliseconds * 1000;
-  do {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  } while (g_get_monotonic_time() < end);
-}
+using flash_bench::Pump;
 
 // Runs the host on url until the page reports; the report, or "" after 10 minutes.
 std::string RunOnce(const std::string& host, const std::string& dir, const std::string& url) {
@@ -148,32 +143,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  SoupServer* server = soup_server_new(nullptr, nullptr);
-  soup_server_add_handler(server, nullptr, Serve, nullptr, nullptr);
-  soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-  GSList* uris = soup_server_get_uris(server);
-  char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-  const std::string url = std::string(base) + "page";
-  g_free(base);
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-
-  // A folder like the runnable tree: the host as "morvane", cef/ and plugins/ beside it.
-  gchar* made = g_dir_make_tmp("morvane-flash-bench-XXXXXX", nullptr);
-  const std::string dir = made;
-  g_free(made);
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(host_binary.c_str(), &contents, &length, nullptr))
+  SoupServer* server = nullptr;
+  const std::string url = flash_bench::ServePage(Serve, &server);
+  const std::string dir = flash_bench::MakeRunnableTree(host_binary);
+  if (dir.empty())
     return 1;
   const std::string host = dir + "/morvane";
-  g_file_set_contents(host.c_str(), contents, static_cast<gssize>(length), nullptr);
-  g_free(contents);
-  g_chmod(host.c_str(), 0755);
-  g_mkdir((dir + "/plugins").c_str(), 0755);
-  if (symlink(MORVANE_DIST_DIR "/cef", (dir + "/cef").c_str()) != 0 ||
-      symlink(MORVANE_DIST_DIR "/plugins/pepflashplayer32_29_0_0_171",
-              (dir + "/plugins/pepflashplayer32_29_0_0_171").c_str()) != 0)
-    return 1;
 
   const std::string report = RunOnce(host, dir, url);
   int code = 0;

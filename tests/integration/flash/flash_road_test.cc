@@ -92,6 +92,18 @@ TEST(FlashRoad, TheGameWindowPlaysThePortalsSwf) {
                      << requests;
 }
 
+// A client with the SWF runtime, in a UTF-8 locale, whose portal serves the
+// scripted test movie at /movies/script.swf.
+void ServeScriptedMovie(test::ClientHarness& client) {
+  client.SetEnv("LANG", "C.UTF-8");
+  client.SetEnv("LC_ALL", "C.UTF-8");
+  client.UseFlashRuntime();
+  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
+    out->content_type = "application/x-shockwave-flash";
+    out->body = flash_test::ScriptedMovie();
+  });
+}
+
 // A movie's getURL in the login window meets the login window's rules as a
 // page link does: the payment host and customer service are refused and never
 // asked for, a new window without the player's click goes nowhere, the
@@ -102,13 +114,7 @@ TEST(FlashRoad, MovieLinksInTheLoginWindowFollowItsRules) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
   test::ClientHarness client;
-  client.SetEnv("LANG", "C.UTF-8");
-  client.SetEnv("LC_ALL", "C.UTF-8");
-  client.UseFlashRuntime();
-  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
-    out->content_type = "application/x-shockwave-flash";
-    out->body = flash_test::ScriptedMovie();
-  });
+  ServeScriptedMovie(client);
   client.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [&client](const demo::Request&, demo::Response* out) {
     const demo::DemoPortal& portal = client.portal();
     const std::string click = portal.SiteUrl(demo::Site::kPortal, "/kefu/by-movie-click");
@@ -161,13 +167,7 @@ TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
   test::ClientHarness client;
-  client.SetEnv("LANG", "C.UTF-8");
-  client.SetEnv("LC_ALL", "C.UTF-8");
-  client.UseFlashRuntime();
-  client.AddRoute(demo::Site::kPortal, "/movies/script.swf", [](const demo::Request&, demo::Response* out) {
-    out->content_type = "application/x-shockwave-flash";
-    out->body = flash_test::ScriptedMovie();
-  });
+  ServeScriptedMovie(client);
   client.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [](const demo::Request&, demo::Response* out) {
     out->body = demo::Page(
         "Morvane 登录", "",
