@@ -13,7 +13,11 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <string>
+#include <vector>
 
 namespace flash_bench {
 
@@ -65,5 +69,53 @@ inline std::string MakeRunnableTree(const std::string& host_binary) {
     return "";
   return dir;
 }
+
+// The page host started in dir with args (the program first), its standard
+// output read line by line without blocking; it is ended (SIGTERM) with the
+// object.
+class HostProcess {
+ public:
+  HostProcess(const std::string& dir, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gint out_fd = -1;
+    if (!g_spawn_async_with_pipes(dir.c_str(), argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                  &pid_, nullptr, &out_fd, nullptr, nullptr))
+      return;
+    out_ = g_io_channel_unix_new(out_fd);
+    g_io_channel_set_close_on_unref(out_, TRUE);
+    g_io_channel_set_flags(out_, G_IO_FLAG_NONBLOCK, nullptr);
+  }
+  ~HostProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      g_spawn_close_pid(pid_);
+    }
+    if (out_)
+      g_io_channel_unref(out_);
+  }
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  bool IsRunning() const { return pid_ > 0; }
+  GPid pid() const { return pid_; }
+  // Hands each whole line written since the last call to on_line.
+  template <typename OnLine>
+  void ReadLines(OnLine on_line) {
+    gchar* line = nullptr;
+    while (out_ && g_io_channel_read_line(out_, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+      on_line(line);
+      g_free(line);
+    }
+  }
+
+ private:
+  GPid pid_ = 0;
+  GIOChannel* out_ = nullptr;
+};
 
 }  // namespace flash_bench

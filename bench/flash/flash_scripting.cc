@@ -93,35 +93,18 @@ using flash_bench::Pump;
 
 // Runs the host on url until the page reports; the report, or "" after 10 minutes.
 std::string RunOnce(const std::string& host, const std::string& dir, const std::string& url) {
-  std::vector<std::string> args = {host, url, "--seconds", "600"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  GPid pid = 0;
-  gint out_fd = -1;
-  if (!g_spawn_async_with_pipes(dir.c_str(), argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
-                                nullptr, &out_fd, nullptr, nullptr))
+  flash_bench::HostProcess process(dir, {host, url, "--seconds", "600"});
+  if (!process.IsRunning())
     return {};
-  GIOChannel* out = g_io_channel_unix_new(out_fd);
-  g_io_channel_set_close_on_unref(out, TRUE);
-  g_io_channel_set_flags(out, G_IO_FLAG_NONBLOCK, nullptr);
   std::string result;
   const gint64 give_up = g_get_monotonic_time() + 600 * G_USEC_PER_SEC;
   while (result.empty() && g_get_monotonic_time() < give_up) {
-    gchar* line = nullptr;
-    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+    process.ReadLines([&](gchar* line) {
       if (g_str_has_prefix(line, "title result "))
         result = g_strstrip(line + 13);
-      g_free(line);
-    }
+    });
     Pump(20);
   }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  g_spawn_close_pid(pid);
-  g_io_channel_unref(out);
   return result;
 }
 

@@ -220,34 +220,23 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
   std::vector<std::string> args = {host, url, "--seconds", "120"};
   if (block)
     args.push_back("--block-plugins");
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  GPid pid = 0;
-  gint out_fd = -1;
   RunResult result;
-  if (!g_spawn_async_with_pipes(dir.c_str(), argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
-                                nullptr, &out_fd, nullptr, nullptr))
+  flash_bench::HostProcess process(dir, std::move(args));
+  if (!process.IsRunning())
     return result;
-  GIOChannel* out = g_io_channel_unix_new(out_fd);
-  g_io_channel_set_close_on_unref(out, TRUE);
-  g_io_channel_set_flags(out, G_IO_FLAG_NONBLOCK, nullptr);
   const gint64 started = g_get_monotonic_time();
   gint64 load_end = 0;
   const gint64 give_up = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
   // The host's report lines so far: its load end, and the titles the page sets.
   auto read_lines = [&] {
-    gchar* line = nullptr;
-    while (g_io_channel_read_line(out, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL && line) {
+    process.ReadLines([&](gchar* line) {
       if (!load_end && g_str_has_prefix(line, "load end"))
         load_end = g_get_monotonic_time();
       if (g_str_has_prefix(line, "title timing "))
         result.page_load = std::atof(line + 13) / 1000.0;
       if (g_str_has_prefix(line, "title phases "))
         result.phases = g_strstrip(line + 13);
-      g_free(line);
-    }
+    });
   };
   while (!load_end && g_get_monotonic_time() < give_up) {
     read_lines();
@@ -272,13 +261,8 @@ RunResult RunOnce(const std::string& host, const std::string& dir, const std::st
     Pump(1000);
     read_lines();
   }
-  result.pss_kib = TreePss(pid);
-  result.web_pss_kib = WebProcessPss(pid);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  g_spawn_close_pid(pid);
-  g_io_channel_unref(out);
+  result.pss_kib = TreePss(process.pid());
+  result.web_pss_kib = WebProcessPss(process.pid());
   return result;
 }
 
