@@ -54,7 +54,7 @@ bool CefManager::StartEngine(const std::u16string& cache_dir, engine::Settings& 
   offscreen_rendering = offscreen;
   engine::MainArgs args = engine::MainArgs::FromCurrentProcess();
   // One application object for both calls; ours is dropped on return.
-  auto app = std::make_shared<ClientApp>();
+  auto app = std::make_shared<ClientApp>(offscreen_rendering);
   if (engine::ExecuteProcess(args, app) >= 0)
     return false;
   FillSettings(cache_dir, settings);
@@ -83,7 +83,7 @@ void CefManager::StopEngine() { engine::Shutdown(); }
 
 engine::EngineDescription CefManager::DescribeEngine() {
   engine::CommandLine switches;
-  ClientApp().OnBeforeCommandLineProcessing(engine::String(), &switches);
+  ClientApp(offscreen_rendering).OnBeforeCommandLineProcessing(engine::String(), &switches);
   return engine::DescribeEngine(switches);
 }
 

@@ -1,7 +1,6 @@
 #include "browser/runtime/client_app.h"
 
 #include "browser/bridge/bridge_messages.h"
-#include "browser/runtime/cef_manager.h"
 #include "browser/runtime/focus_message.h"
 #include "engine/browser.h"
 #include "engine/runtime.h"
@@ -42,7 +41,7 @@ void ClientApp::OnBeforeCommandLineProcessing(const engine::String& process_type
   command_line->AppendSwitchWithValue(u"ignore-gpu-blacklist", u"1");
   command_line->AppendSwitchWithValue(u"high-dpi-support", u"1");
   command_line->AppendSwitchWithValue(u"force-device-scale-factor", u"1");
-  if (CefManager::Instance()->IsOffscreenRendering()) {
+  if (offscreen_rendering) {
     command_line->AppendSwitch(u"disable-surfaces");
     command_line->AppendSwitch(u"enable-begin-frame-scheduling");
   }

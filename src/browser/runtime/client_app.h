@@ -15,7 +15,9 @@ namespace comp {
 
 class ClientApp : public engine::App, public engine::BrowserProcessHandler, public engine::RenderProcessHandler {
  public:
-  ClientApp() = default;
+  // offscreen_rendering: the browser process draws its pages off-screen,
+  // which takes switches of its own.
+  explicit ClientApp(bool offscreen_rendering = false) : offscreen_rendering(offscreen_rendering) {}
 
   // engine::App
   void OnBeforeCommandLineProcessing(const engine::String& process_type, engine::CommandLine* command_line) override;
@@ -64,6 +66,7 @@ class ClientApp : public engine::App, public engine::BrowserProcessHandler, publ
   std::shared_ptr<RenderBridge> render_bridge;
   std::vector<engine::String> cookie_schemes;
   bool last_focus_editable = false;
+  bool offscreen_rendering = false;
 };
 
 }  // namespace comp

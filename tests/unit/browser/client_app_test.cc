@@ -37,8 +37,8 @@ const std::vector<Switch> kBrowserSwitches = {
 
 class ClientAppTest : public EngineTest {
  protected:
-  // Starts the engine (the fake) with the given off-screen choice, so the
-  // manager answers IsOffscreenRendering as a real run would.
+  // Starts the engine (the fake) with the given off-screen choice, as a
+  // real run would.
   void StartWithOffscreen(bool offscreen) {
     engine::Settings settings;
     std::u16string dir = base::UTF8ToUTF16(::testing::TempDir()) + u"client_app_cache/";
@@ -56,8 +56,12 @@ TEST_F(ClientAppTest, BrowserProcessGetsTheSwitchesInOrder) {
   with_offscreen.push_back({u"enable-begin-frame-scheduling", u"", false});
   const Case cases[] = {{false, kBrowserSwitches}, {true, with_offscreen}};
   for (const Case& c : cases) {
+    // What the manager's application object gives the engine at start...
+    runtime.command_line = CommandLine();
     StartWithOffscreen(c.offscreen);
-    ClientApp app;
+    EXPECT_EQ(runtime.command_line.GetSwitches(), c.expected) << "offscreen " << c.offscreen;
+    // ...and an application object made for the same choice.
+    ClientApp app(c.offscreen);
     CommandLine command_line;
     app.OnBeforeCommandLineProcessing(u"", &command_line);
     EXPECT_EQ(command_line.GetSwitches(), c.expected) << "offscreen " << c.offscreen;
