@@ -6,11 +6,11 @@
 #include "base/string_util.h"
 #include "engine/paint_frame.h"
 #include "engine/runtime.h"
+#include "engine/webkit/engine_log.h"
 #include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_handler_adapters.h"
-#include "engine/webkit/webkit_runtime.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
@@ -257,7 +257,7 @@ void WebKitBrowser::SetAudioMuted(bool mute) {
     return;
   // Each change is written to the log: what the player heard, for diagnostics.
   if (static_cast<bool>(webkit_web_view_get_is_muted(view_.get())) != mute) {
-    WebKitRuntime::Get()->WriteLog(
+    WriteEngineLog(
         "INFO", "engine", ("page " + std::to_string(page_id_) + (mute ? " sound muted" : " sound on")).c_str());
   }
   webkit_web_view_set_is_muted(view_.get(), mute);
@@ -706,7 +706,7 @@ void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
     status = TerminationStatus::kOutOfMemory;
   else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
     status = TerminationStatus::kKilled;
-  WebKitRuntime::Get()->WriteLog("WARNING", "engine", WebProcessEndedLogLine(self->page_id_, status).c_str());
+  WriteEngineLog("WARNING", "engine", WebProcessEndedLogLine(self->page_id_, status).c_str());
   if (handler)
     handler->OnRenderProcessTerminated(self->shared_from_this(), status);
 }

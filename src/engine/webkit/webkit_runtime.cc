@@ -10,6 +10,7 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "engine/page_language.h"
+#include "engine/webkit/engine_log.h"
 #include "engine/webkit/flash_folder.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
@@ -129,31 +130,6 @@ class NoSchemeRegistrar : public SchemeRegistrar {
   bool AddCustomScheme(const String&, int) override { return false; }
 };
 
-GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, gsize n_fields, gpointer) {
-  const char* domain = nullptr;
-  const char* message = nullptr;
-  for (gsize i = 0; i < n_fields; ++i) {
-    if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
-      domain = static_cast<const char*>(fields[i].value);
-    else if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
-      message = static_cast<const char*>(fields[i].value);
-  }
-  const char* name = (level & G_LOG_LEVEL_ERROR)      ? "ERROR"
-                     : (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL"
-                     : (level & G_LOG_LEVEL_WARNING)  ? "WARNING"
-                     : (level & G_LOG_LEVEL_MESSAGE)  ? "MESSAGE"
-                     : (level & G_LOG_LEVEL_INFO)     ? "INFO"
-                                                      : "DEBUG";
-  if ((level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG)) && !g_log_writer_default_would_drop(level, domain)) {
-    WebKitRuntime::Get()->WriteLog(name, domain, message);
-  } else if (!(level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG))) {
-    WebKitRuntime::Get()->WriteLog(name, domain, message);
-  }
-  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
-    return g_log_writer_default(level, fields, n_fields, nullptr);
-  return G_LOG_WRITER_HANDLED;
-}
-
 const char* CursorName(CursorType type) {
   switch (type) {
     case CursorType::kCross:
@@ -234,13 +210,8 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   // The engine's messages go to the log file from now on.
   if (!settings.log_file.empty()) {
     const std::string log_path = U8(settings.log_file);
-    gchar* dir = g_path_get_dirname(log_path.c_str());
-    g_mkdir_with_parents(dir, 0700);
-    g_free(dir);
-    log_ = std::fopen(log_path.c_str(), "a");
-    static std::once_flag writer_once;
-    std::call_once(writer_once, [] { g_log_set_writer_func(WriteEngineLog, nullptr, nullptr); });
-    WriteLog("INFO", "engine", ("WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+    OpenEngineLog(log_path);
+    WriteEngineLog("INFO", "engine", ("WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
                                 std::to_string(webkit_get_minor_version()) + " starting")
                                    .c_str());
   }
@@ -281,7 +252,7 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   std::string no_sandbox_reason;
   if (sandbox && !SandboxCanStart(&no_sandbox_reason)) {
     sandbox = false;
-    WriteLog("WARNING", "engine", ("web-process sandbox off: " + no_sandbox_reason).c_str());
+    WriteEngineLog("WARNING", "engine", ("web-process sandbox off: " + no_sandbox_reason).c_str());
   }
   webkit_web_context_set_sandbox_enabled(context_.get(), sandbox ? TRUE : FALSE);
   if (sandbox) {
@@ -312,7 +283,7 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   language_list.push_back(nullptr);
   webkit_web_context_set_preferred_languages(context_.get(), language_list.data());
   flash_.Setup(context_.get(), options_,
-               [this](const char* level, const std::string& text) { WriteLog(level, "flash", text.c_str()); });
+               [](const char* level, const std::string& text) { WriteEngineLog(level, "flash", text.c_str()); });
   app_ = app;
   request_context_ = std::make_shared<GlobalRequestContext>();
   cookie_manager_ = std::make_shared<SchemeCookieManager>();
@@ -336,22 +307,7 @@ void WebKitRuntime::Shutdown() {
   context_.reset();
   data_manager_.reset();
   app_.reset();
-  if (log_) {
-    WriteLog("INFO", "engine", "shut down");
-    std::fclose(std::exchange(log_, nullptr));
-  }
-}
-
-void WebKitRuntime::WriteLog(const char* level, const char* domain, const char* message) {
-  if (!log_)
-    return;
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
-  std::time_t now = std::time(nullptr);
-  char stamp[32] = {};
-  std::strftime(stamp, sizeof(stamp), "%m%d/%H%M%S", std::localtime(&now));
-  std::fprintf(log_, "[%s:%s:%s] %s\n", stamp, level, domain ? domain : "", message ? message : "");
-  std::fflush(log_);
+  CloseEngineLog();
 }
 
 void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
@@ -446,7 +402,7 @@ bool WebKitRuntime::ClearWebsiteData(WebsiteData what, std::function<void(bool o
                          ? static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
                                                                WEBKIT_WEBSITE_DATA_DISK_CACHE)
                          : WEBKIT_WEBSITE_DATA_ALL;
-  WriteLog("INFO", "engine", what == WebsiteData::kCache ? "clearing the HTTP cache" : "clearing all website data");
+  WriteEngineLog("INFO", "engine", what == WebsiteData::kCache ? "clearing the HTTP cache" : "clearing all website data");
   auto* callback = new std::function<void(bool)>(std::move(done));
   webkit_website_data_manager_clear(
       manager, types, 0, nullptr,
@@ -454,7 +410,7 @@ bool WebKitRuntime::ClearWebsiteData(WebsiteData what, std::function<void(bool o
         std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
         GError* error = nullptr;
         const bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-        WebKitRuntime::Get()->WriteLog(ok ? "INFO" : "WARNING", "engine",
+        WriteEngineLog(ok ? "INFO" : "WARNING", "engine",
                                        ok ? "website data cleared"
                                           : (std::string("website data not cleared: ") +
                                              (error ? error->message : "unknown error"))

@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -59,8 +58,6 @@ class WebKitRuntime : public Runtime {
   // The SWF runtime that pages get when plug-in content is allowed.
   FlashRuntime& flash() { return flash_; }
 
-  void WriteLog(const char* level, const char* domain, const char* message);
-
  private:
   WebKitRuntime() = default;
   static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
@@ -72,7 +69,6 @@ class WebKitRuntime : public Runtime {
   Settings settings_;
   EngineOptions options_;
   std::string extension_dir_;
-  std::FILE* log_ = nullptr;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   BrowserRegistry browsers_;
   RefPtr<RequestContext> request_context_;
