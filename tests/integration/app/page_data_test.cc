@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -267,6 +270,91 @@ TEST(KeptLogins, ClearingTheCacheKeepsThemAndClearingAllDataRemovesThem) {
     const std::string cookie = player.LoginCookie();
     EXPECT_EQ(Contains(cookie, "kept=1"), c.kept) << cookie;
     EXPECT_EQ(Contains(cookie, "dated=1"), c.kept) << cookie;
+  }
+}
+
+// A game that holds a 2.6 GiB WebAssembly heap (a large engine's build) and
+// then plays on, reporting a tick every 250 ms; served again after a reload,
+// it only ticks, so an ended page is not grown twice.
+std::string BigHeapGame(bool grow) {
+  const std::string script =
+      grow ? "var mem = new WebAssembly.Memory({initial: 1, maximum: 65536});"
+             "var target = Math.floor(2.6 * 1024 * 1024 * 1024 / 65536);"
+             "var grow = setInterval(function () {"
+             "  var step = Math.min(1024, target - mem.buffer.byteLength / 65536);"
+             "  if (step <= 0) { clearInterval(grow); report('grown', String(mem.buffer.byteLength)); play(); return; }"
+             "  var at = mem.buffer.byteLength; mem.grow(step);"
+             "  new Uint8Array(mem.buffer, at, step * 65536).fill(7);"
+             "}, 20);"
+           : "play();";
+  return demo::Page("Morvane 游戏", "",
+                    "<h1>game</h1><script>report('game-loaded', '');"
+                    "function play() { var n = 0; setInterval(function () {"
+                    "  var heap = typeof mem === 'undefined' ? null : new Uint8Array(mem.buffer);"
+                    "  report('tick', String(heap ? heap[heap.length - 1] + heap[n++ * 65536 % heap.length] : 0));"
+                    "}, 250); }" +
+                        script + "</script>");
+}
+
+// The default memory limit keeps such a game playing; a low limit of the
+// player's own still ends and reloads it, with a toast and a line in cef.log.
+TEST(MemoryDefault, AGameWithALargeWasmHeapPlaysOnUnlessThePlayersLimitIsLower) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  struct Case {
+    const char* name;
+    const char* limit_line;  // in [client]
+    bool reloaded;
+  };
+  const Case cases[] = {
+      {"the default", "", false},
+      {"memory_limit_mb=2048", "memory_limit_mb=2048\n", true},
+  };
+  const uint64_t machine_mb =
+      static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE)) / (1024 * 1024);
+  const uint64_t auto_mb = std::min<uint64_t>(std::max<uint64_t>(machine_mb / 2, 4096), 65536);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientHarness client;
+    client.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\n"
+                                 "game_host={game}\nmemory_check_seconds=1\n") +
+                     c.limit_line);
+    auto served = std::make_shared<int>(0);
+    client.AddRoute(Site::kGame, "/wd/play", [served](const demo::Request&, demo::Response* out) {
+      out->body = BigHeapGame((*served)++ == 0);
+    });
+    XWindow launcher, login;
+    ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+    ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
+    client.Pump(500);
+    client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
+    ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+    auto loads = [&] { return client.Reports("game-loaded").size(); };
+    auto log = [&] { return ReadFile(client.dir() + "/cef_temp/cef.log"); };
+    ASSERT_TRUE(client.WaitUntil([&] { return loads() >= 1; }, 20000)) << "the game page never loaded";
+    EXPECT_TRUE(Contains(log(), "memory limit of each web process: " +
+                                    std::to_string(c.reloaded ? 2048 : auto_mb) + " MiB"))
+        << log();
+    if (c.reloaded) {
+      EXPECT_TRUE(client.WaitUntil([&] { return loads() >= 2; }, 60000))
+          << "the page was not reloaded after outgrowing the player's limit";
+      EXPECT_TRUE(client.WaitForWindow("^Toast$", 5000)) << "no toast said so";
+      client.Screenshot("memory-toast");
+      EXPECT_TRUE(Contains(log(), "web process ended: exceeded its memory limit")) << log();
+    } else {
+      ASSERT_TRUE(client.WaitUntil([&] { return !client.Reports("grown").empty(); }, 60000))
+          << "the heap never reached its size";
+      EXPECT_EQ(client.ReportDetail("grown"), std::to_string(42598ull * 65536));
+      // Past several checks of its memory, the game still ticks in the same page.
+      const size_t ticks = client.Reports("tick").size();
+      client.Pump(8000);
+      EXPECT_GE(client.Reports("tick").size(), ticks + 16) << "the game stopped";
+      EXPECT_EQ(client.ReportDetail("tick", true), "14") << "the heap's contents changed";
+      EXPECT_EQ(loads(), 1u) << "the game was reloaded";
+      EXPECT_FALSE(Contains(log(), "web process ended")) << log();
+    }
+    EXPECT_TRUE(client.FindWindow(kGameTitle));
+    EXPECT_FALSE(client.Exited());
   }
 }
 
