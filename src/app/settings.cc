@@ -34,8 +34,7 @@ const ClientSetting kClientSettings[] = {
     {u"game_host", &ClientSettings::game_host, &IsHostSetting, u"a host name with an optional port"},
     {u"title_code_page", &ClientSettings::title_code_page, &IsKnownCodePage, u"a code page name such as GBK"},
     {u"boss_key", &ClientSettings::boss_key, &IsShortcutSetting, u"a shortcut such as Ctrl+Alt+Z", true},
-    {u"memory_limit_mb", &ClientSettings::memory_limit_mb, &IsMemoryLimit,
-     u"auto, 0 or a number from 100 to 65536"},
+    {u"memory_limit_mb", &ClientSettings::memory_limit_mb, &IsMemoryLimit, u"auto, 0 or a number from 100 to 65536"},
     {u"memory_check_seconds", &ClientSettings::memory_check_seconds, &IsMemoryCheckInterval,
      u"a number from 1 to 3600"},
 };
