@@ -111,7 +111,7 @@ int main() {
   const app::ClientSettings& client_settings = app::CurrentSettings();
   settings.developer_tools_enabled = client_settings.developer ? 1 : 0;
   // Hours of play: the web processes keep to the player's memory limit.
-  settings.memory_limit_mb = app::SettingNumber(client_settings.memory_limit_mb);
+  settings.memory_limit_mb = app::MemoryLimitMb(client_settings.memory_limit_mb, app::MachineMemoryMb());
   settings.memory_check_seconds = app::SettingNumber(client_settings.memory_check_seconds);
   if (!manager->StartEngine(cache_dir, settings, client_settings.offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start

@@ -1,5 +1,8 @@
 #include "app/settings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -31,7 +34,7 @@ const ClientSetting kClientSettings[] = {
     {u"game_host", &ClientSettings::game_host, &IsHostSetting, u"a host name with an optional port"},
     {u"title_code_page", &ClientSettings::title_code_page, &IsKnownCodePage, u"a code page name such as GBK"},
     {u"boss_key", &ClientSettings::boss_key, &IsShortcutSetting, u"a shortcut such as Ctrl+Alt+Z", true},
-    {u"memory_limit_mb", &ClientSettings::memory_limit_mb, &IsMemoryLimit, u"0 or a number from 100 to 65536"},
+    {u"memory_limit_mb", &ClientSettings::memory_limit_mb, &IsMemoryLimit, u"auto, 0 or a number from 100 to 65536"},
     {u"memory_check_seconds", &ClientSettings::memory_check_seconds, &IsMemoryCheckInterval,
      u"a number from 1 to 3600"},
 };
@@ -119,7 +122,21 @@ int SettingNumber(const std::u16string& value) {
 
 bool IsMemoryLimit(const std::u16string& value) {
   const int mb = SettingNumber(value);
-  return value == u"0" || (mb >= 100 && mb <= 65536);
+  return value == kDefaultMemoryLimitMb || value == u"0" || (mb >= 100 && mb <= 65536);
+}
+
+int MemoryLimitMb(const std::u16string& value, uint64_t machine_mb) {
+  if (value != kDefaultMemoryLimitMb)
+    return SettingNumber(value);
+  return static_cast<int>(std::clamp<uint64_t>(machine_mb / 2, kMinAutoMemoryLimitMb, 65536));
+}
+
+uint64_t MachineMemoryMb() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0)
+    return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) / (1024 * 1024);
 }
 
 bool IsMemoryCheckInterval(const std::u16string& value) {

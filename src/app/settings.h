@@ -15,7 +15,9 @@
 //                                  empty: none
 //             memory_limit_mb      MiB a page's web process aims to stay
 //                                  under; past it the page is reloaded
-//                                  (0: the engine's defaults, never ended)
+//                                  (auto: half the machine's memory, at
+//                                  least 4096; 0: the engine's defaults,
+//                                  never ended)
 //             memory_check_seconds how often the web process checks it
 //             developer            1: the pages' developer tools (context-menu
 //                                  inspector, the skin's btn_dev_tool); 0 or absent: none
@@ -33,6 +35,7 @@
 // A new setting is one more row in a table in settings.cc (host-like values,
 // or 0/1 switches).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,12 @@ inline constexpr char16_t kDefaultPayHost[] = u"127.0.0.1:18082";
 inline constexpr char16_t kDefaultGameHost[] = u"127.0.0.1:18081";
 inline constexpr char16_t kDefaultTitleCodePage[] = u"GBK";
 inline constexpr char16_t kDefaultBossKey[] = u"Ctrl+Alt+Z";
-inline constexpr char16_t kDefaultMemoryLimitMb[] = u"2048";
+// A share of the machine's memory (MemoryLimitMb): a fixed default either
+// ends big games on a large machine or lets a small one run out.
+inline constexpr char16_t kDefaultMemoryLimitMb[] = u"auto";
+// The least "auto" gives: a large engine's WebAssembly heap (up to about
+// 3 GiB) and the page around it.
+inline constexpr int kMinAutoMemoryLimitMb = 4096;
 inline constexpr char16_t kDefaultMemoryCheckSeconds[] = u"10";
 
 struct ClientSettings {
@@ -76,8 +84,13 @@ ClientSettings ReadClientSettings(const std::u16string& shipped_config, const st
 bool IsHostSetting(const std::u16string& value);
 // True when iconv knows the code page (and it holds no iconv options).
 bool IsKnownCodePage(const std::u16string& code_page);
-// 0 (the engine's own), or 100 to 65536 MiB.
+// "auto", 0 (the engine's own), or 100 to 65536 MiB.
 bool IsMemoryLimit(const std::u16string& value);
+// The limit in MiB that memory_limit_mb stands for on a machine with
+// machine_mb MiB of memory: "auto" is half of it, from 4096 to 65536.
+int MemoryLimitMb(const std::u16string& value, uint64_t machine_mb);
+// The machine's physical memory in MiB (0 when unknown).
+uint64_t MachineMemoryMb();
 // 1 to 3600 seconds.
 bool IsMemoryCheckInterval(const std::u16string& value);
 // A setting's decimal digits as a number; 0 for anything else.

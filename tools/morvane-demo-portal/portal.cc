@@ -211,6 +211,8 @@ void DemoPortal::HandleMessage(SoupServer*, SoupServerMessage* msg, const char* 
     if (const char* query = g_uri_get_query(uri))
       request.query = query;
   }
+  if (const char* cookie = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Cookie"))
+    request.cookie = cookie;
   portal->requests_.push_back(request);
   if (portal->log_requests_) {
     std::printf("%s %s%s%s\n", SiteName(request.site), request.path.c_str(), request.query.empty() ? "" : "?",
@@ -225,6 +227,8 @@ void DemoPortal::HandleMessage(SoupServer*, SoupServerMessage* msg, const char* 
   if (!response.location.empty())
     soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Location", response.location.c_str());
   soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Cache-Control", "no-store");
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), name.c_str(), value.c_str());
   soup_server_message_set_response(msg, response.content_type.c_str(), SOUP_MEMORY_COPY, response.body.data(),
                                    response.body.size());
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libsoup/soup.h>
@@ -37,6 +38,7 @@ struct Request {
   Site site = Site::kPortal;
   std::string path;   // decoded path
   std::string query;  // the raw query as it came on the wire ("" when none)
+  std::string cookie;  // the Cookie header as it came ("" when none)
   std::string Param(const char* name) const;  // one decoded query value, "" when missing
 };
 
@@ -45,6 +47,7 @@ struct Response {
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
   std::string location;  // set for a redirect status
+  std::vector<std::pair<std::string, std::string>> headers;  // more headers (Set-Cookie may repeat)
 };
 
 // Fills a response for one request. Runs on the thread that runs the default

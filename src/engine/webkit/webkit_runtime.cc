@@ -39,6 +39,9 @@ WebKitMemoryPressureSettings* MemoryPressureSettings(int limit_mb, int check_sec
   return memory;
 }
 
+// The cookie database in the page data folder.
+constexpr char kCookieFile[] = "cookies.sqlite";
+
 constexpr char kPluginsPreference[] = "profile.default_content_setting_values.plugins";
 
 // WebKit starts its web processes through these two, at these paths.
@@ -214,6 +217,10 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
     WriteEngineLog("INFO", "engine", ("WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
                                 std::to_string(webkit_get_minor_version()) + " starting")
                                    .c_str());
+    if (settings.memory_limit_mb > 0) {
+      WriteLog("INFO", "engine",
+               ("memory limit of each web process: " + std::to_string(settings.memory_limit_mb) + " MiB").c_str());
+    }
   }
 
   std::string cache = U8(settings.cache_path);
@@ -223,6 +230,13 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
     g_mkdir_with_parents(data.c_str(), 0700);
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    // Logins outlive the client: cookies with an expiry are kept in the page
+    // data folder (the engine otherwise keeps every cookie in memory only);
+    // session cookies still end with the client.
+    gchar* cookies = g_build_filename(data.c_str(), kCookieFile, nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
+                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
   }
   // Construct-only properties, each given only when set.
   std::vector<const char*> names;

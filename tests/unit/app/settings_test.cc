@@ -97,11 +97,11 @@ TEST_F(ConfigFile, OddClientValuesTakeTheirDefaultWithAMessageNamingTheKey) {
       {"boss_key=Z", "boss_key", "is not a shortcut"},
       {"boss_key=Ctrl+Alt", "boss_key", "is not a shortcut"},
       {"boss_key=Ctrl+Ctrl+Z", "boss_key", "is not a shortcut"},
-      {"memory_limit_mb=99", "memory_limit_mb", "is not 0 or a number"},
-      {"memory_limit_mb=65537", "memory_limit_mb", "is not 0 or a number"},
-      {"memory_limit_mb=2G", "memory_limit_mb", "is not 0 or a number"},
-      {"memory_limit_mb=-1", "memory_limit_mb", "is not 0 or a number"},
-      {"memory_limit_mb=99999999999", "memory_limit_mb", "is not 0 or a number"},
+      {"memory_limit_mb=99", "memory_limit_mb", "is not auto, 0 or a number"},
+      {"memory_limit_mb=65537", "memory_limit_mb", "is not auto, 0 or a number"},
+      {"memory_limit_mb=2G", "memory_limit_mb", "is not auto, 0 or a number"},
+      {"memory_limit_mb=-1", "memory_limit_mb", "is not auto, 0 or a number"},
+      {"memory_limit_mb=99999999999", "memory_limit_mb", "is not auto, 0 or a number"},
       {"memory_check_seconds=0", "memory_check_seconds", "is not a number from 1"},
       {"memory_check_seconds=3601", "memory_check_seconds", "is not a number from 1"},
       {"memory_check_seconds=1.5", "memory_check_seconds", "is not a number from 1"},
@@ -158,13 +158,32 @@ TEST(MemorySettings, TakeDecimalNumbersInTheirRangeOnly) {
       {u"0", true, false, 0},       {u"100", true, true, 100},      {u"65536", true, false, 65536},
       {u"1", false, true, 1},       {u"3600", true, true, 3600},   {u"", false, false, 0},
       {u"+5", false, false, 0},     {u" 5", false, false, 0},       {u"5e3", false, false, 0},
-      {u"0x100", false, false, 0},  {u"1234567890", false, false, 0},
+      {u"0x100", false, false, 0},  {u"1234567890", false, false, 0}, {u"auto", true, false, 0},
+      {u"AUTO", false, false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::IsMemoryLimit(c.value), c.limit_ok) << base::UTF16ToUTF8(c.value);
     EXPECT_EQ(app::IsMemoryCheckInterval(c.value), c.interval_ok) << base::UTF16ToUTF8(c.value);
     EXPECT_EQ(app::SettingNumber(c.value), c.number) << base::UTF16ToUTF8(c.value);
   }
+}
+
+TEST(MemorySettings, AutoIsHalfTheMachineNeverBelowABigGamesHeap) {
+  struct Case {
+    const char16_t* value;
+    uint64_t machine_mb;
+    int limit_mb;
+  } cases[] = {
+      // Machines as the system reports them (a little under their size).
+      {u"auto", 7'850, 4096},     {u"auto", 15'900, 7950},   {u"auto", 32'000, 16000},
+      {u"auto", 2'048, 4096},     {u"auto", 0, 4096},        {u"auto", 512'000, 65536},
+      {u"2048", 32'000, 2048},    {u"0", 32'000, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::MemoryLimitMb(c.value, c.machine_mb), c.limit_mb) << base::UTF16ToUTF8(c.value) << " on "
+                                                                       << c.machine_mb;
+  EXPECT_GT(app::MachineMemoryMb(), 0u);
+  EXPECT_EQ(app::ClientSettings().memory_limit_mb, u"auto");
 }
 
 // The shipped file, then the player's, key by key. kNone: no such file;
