@@ -218,7 +218,7 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
                                 std::to_string(webkit_get_minor_version()) + " starting")
                                    .c_str());
     if (settings.memory_limit_mb > 0) {
-      WriteLog("INFO", "engine",
+      WriteEngineLog("INFO", "engine",
                ("memory limit of each web process: " + std::to_string(settings.memory_limit_mb) + " MiB").c_str());
     }
   }
