@@ -10,6 +10,7 @@
 #include "engine/values.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/gtk/default_browser.h"
+#include "ui/gtk/display_backend.h"
 #include "ui/gtk/toast.h"
 
 namespace app {
@@ -104,6 +105,11 @@ bool CefForm::OnPopup(const std::u16string& url) {
 void CefForm::OnLoadEnd(int) {
   if (cef_control)
     cef_control->RegisterNativeFunction(u"ShowMessageBox", MakeShowMessageBox(this), false);
+  // The login page has a fixed size in CSS pixels, the window's: a web view
+  // enlarges pages by the desktop's text scale, which would push the page out
+  // of its window, so its zoom is kept at 1 whatever that scale.
+  if (cef_control)
+    cef_control->SetZoomFactor(96.0 / ui::DesktopFontResolution());
   // While the game runs the page stays out of sight, whatever it loads.
   if (!playing)
     ShowWindow(true, true);

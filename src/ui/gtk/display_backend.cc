@@ -47,4 +47,13 @@ void ReportDisplayBackend() {
   (void)display;
 }
 
+double DesktopFontResolution() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return 96;
+  // GTK's settings put Xft.dpi and GDK_DPI_SCALE on the screen once they exist.
+  gtk_settings_get_for_screen(screen);
+  const double dpi = gdk_screen_get_resolution(screen);
+  return dpi > 0 ? dpi : 96;
+}
+
 }  // namespace ui

@@ -16,4 +16,9 @@ namespace ui {
 void ChooseDisplayBackend();
 void ReportDisplayBackend();
 
+// The desktop's font resolution in dots per inch as GTK's text uses it
+// (Xft.dpi, GDK_DPI_SCALE, the desktop's text scale): 96 at a text scale of
+// 1, also on a screen of scale 2. A web view enlarges its pages by it/96.
+double DesktopFontResolution();
+
 }  // namespace ui

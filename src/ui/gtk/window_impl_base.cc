@@ -9,6 +9,7 @@
 #include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
+#include "ui/gtk/display_backend.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/gtk/window_gtk_signals.h"
 #include "ui/message_box.h"
@@ -26,6 +27,8 @@ void StartGtkKit() {
   started = true;
   InstallSkinMessageBox();
   InstallGtkClipboard();
+  // The skin's text follows the desktop's text scale, as GTK's labels do.
+  SetTextResolution(DesktopFontResolution());
   SetDefaultTextMeasurer(std::make_unique<PangoTextMeasurer>());
 }
 
