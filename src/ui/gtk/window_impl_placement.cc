@@ -192,11 +192,16 @@ void WindowImplBase::SetTitle(const std::u16string& title) {
 
 void WindowImplBase::Minimize() {
   if (!gtk_window_ || IsMinimized()) return;
+  // Hosted: the one window the desktop sees goes.
+  if (WindowImplBase* host = Host()) {
+    host->Minimize();
+    return;
+  }
   bool was_max = IsMaximized();
   Window::Minimize();
   if (was_max) Window::Maximize();
   Window::Minimize();
-  if (!IsHosted()) gtk_window_iconify(GTK_WINDOW(gtk_window_));
+  gtk_window_iconify(GTK_WINDOW(gtk_window_));
   input_.CancelMode();
   SendSizeMessage();
 }
