@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
   bubblewrap xdg-dbus-proxy
+  weston xwayland  # the Wayland desktop tests: a headless compositor, with and without XWayland
+  x11-xserver-utils python3-gi gir1.2-gtk-3.0  # the HiDPI tests: xrdb, and a plain GTK label as the twin
 )
 
 missing=()

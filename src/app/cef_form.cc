@@ -10,6 +10,7 @@
 #include "engine/values.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/gtk/default_browser.h"
+#include "ui/gtk/display_backend.h"
 #include "ui/gtk/toast.h"
 
 namespace app {
@@ -60,6 +61,7 @@ void CefForm::InitWindow() {
   // Which frame asks for the game is known only once its request is held back.
   cef_control->SetHeldNavigationText(kOpenGameMarker);
   page_recovery.Attach(cef_control, GetHWND());
+  KeepPageZoomAtOne();
   cef_control->LoadURL(GetLoginUrl());
 }
 
@@ -104,9 +106,18 @@ bool CefForm::OnPopup(const std::u16string& url) {
 void CefForm::OnLoadEnd(int) {
   if (cef_control)
     cef_control->RegisterNativeFunction(u"ShowMessageBox", MakeShowMessageBox(this), false);
+  KeepPageZoomAtOne();  // again: a browser made anew after a crash starts at its default
   // While the game runs the page stays out of sight, whatever it loads.
   if (!playing)
     ShowWindow(true, true);
+}
+
+void CefForm::KeepPageZoomAtOne() {
+  // The login page has a fixed size in CSS pixels, the window's: a web view
+  // enlarges pages by the desktop's text scale, which would push the page out
+  // of its window, so its zoom is kept at 1 whatever that scale.
+  if (cef_control)
+    cef_control->SetZoomFactor(96.0 / ui::DesktopFontResolution());
 }
 
 void CefForm::ReloadLoginPage() {

@@ -42,6 +42,7 @@ class CefForm : public comp::ShadowWndBase {
                         engine::RefPtr<engine::Request> request);
   bool OnPopup(const std::u16string& url);
   void OnLoadEnd(int http_status_code);
+  void KeepPageZoomAtOne();
 
   comp::CefControlBase* cef_control = nullptr;
   ui::WindowHandle launcher_window = nullptr;

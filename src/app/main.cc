@@ -18,6 +18,7 @@
 #include "base/string_util.h"
 #include "browser/runtime/cef_manager.h"
 #include "engine/app.h"
+#include "ui/gtk/display_backend.h"
 
 namespace {
 
@@ -113,8 +114,10 @@ int main() {
   // Hours of play: the web processes keep to the player's memory limit.
   settings.memory_limit_mb = app::MemoryLimitMb(client_settings.memory_limit_mb, app::MachineMemoryMb());
   settings.memory_check_seconds = app::SettingNumber(client_settings.memory_check_seconds);
+  ui::ChooseDisplayBackend();
   if (!manager->StartEngine(cache_dir, settings, client_settings.offscreen))
     return 0;  // an engine sub-process has done its work, or the engine failed to start
+  ui::ReportDisplayBackend();
   for (const std::u16string& line : app::DescribeUserFolders(folders))
     base::PrintMessageLine(u"Morvane uses", line);
 

@@ -83,6 +83,31 @@ ImageInfo::ImageInfo(std::u16string path, std::vector<ImageFrame> frames)
   }
 }
 
+std::u16string DoubleResolutionPath(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u'/');
+  const size_t dot = path.find_last_of(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) || dot == slash + 1) return {};
+  return path.substr(0, dot) + u"@2x" + path.substr(dot);
+}
+
+const ImageInfo* ImageInfo::GetDoubleResolution() {
+  if (!double_looked_up_) {
+    double_looked_up_ = true;
+    const std::u16string twin = DoubleResolutionPath(path_);
+    if (!twin.empty() && base::PathExists(twin)) {
+      std::shared_ptr<ImageInfo> image = ImageCache::GetInstance().GetImage(twin);
+      // Its pixels stand for the same places: sources, corners and frames carry over.
+      if (image && image->GetWidth() == 2 * width_ && image->GetHeight() == 2 * height_ &&
+          image->GetFrameCount() == GetFrameCount())
+        double_ = std::move(image);
+      else
+        base::PrintMessageLine(u"Morvane skin", twin + u" is not an image of twice the size (and frames) of " +
+                                                    path_ + u"; the image is painted without it.");
+    }
+  }
+  return double_.get();
+}
+
 ImageCache& ImageCache::GetInstance() {
   // Never destroyed: images may outlive static destruction order.
   static ImageCache* instance = new ImageCache;

@@ -38,13 +38,22 @@ class ImageInfo {
   size_t GetFrameCount() const { return frames_.size(); }
   const ImageFrame& GetFrame(size_t index) const { return frames_[index]; }
   bool IsAnimated() const { return frames_.size() > 1; }
+  // The image's high-resolution twin, NAME@2x.EXT beside NAME.EXT, painted in
+  // its place on a screen of scale 2; nullptr when there is none, or when it
+  // is not exactly twice the size or has other frames. Looked up once.
+  const ImageInfo* GetDoubleResolution();
 
  private:
   std::u16string path_;
   std::vector<ImageFrame> frames_;
   int width_ = 0;
   int height_ = 0;
+  bool double_looked_up_ = false;
+  std::shared_ptr<ImageInfo> double_;
 };
+
+// "a/b.png" -> "a/b@2x.png" (the twin's path; "" when the name has no extension).
+std::u16string DoubleResolutionPath(const std::u16string& path);
 
 class ImageCache {
  public:

@@ -120,6 +120,16 @@ int ReferenceCommand(int argc, char**) {
   out +=
       "`CefControl`, the browser control, is made by the client's windows (not by the kit, so not by\n"
       "this tool): it reads the attributes of [Control](#control) only.\n\n";
+  out +=
+      "An image may have a high-resolution twin: `NAME@2x.png` beside `NAME.png` (any extension). On a\n"
+      "screen of scale 2 (`GDK_SCALE=2`) the twin is painted in the image's place at the image's size,\n"
+      "so its pixels meet the screen's one for one; `source`, `corner`, `dest` and tiling keep the\n"
+      "image's own coordinates, doubled for the twin. A twin is used only when it is exactly twice the\n"
+      "width and height of the image (and has as many frames); otherwise a line on standard error names\n"
+      "it and the image is painted scaled up. The default theme's art comes with twins\n"
+      "(`scripts/gen-skin-art.py` draws both sizes). Text sizes (`Font size`) are pixels at 96 dpi; with\n"
+      "a larger desktop text scale (`Xft.dpi`, `GDK_DPI_SCALE`) the skin's text grows with it, as GTK's\n"
+      "own labels do, while the layout's sizes stay as written.\n\n";
   out += "## Elements\n\n";
   out += "| element | attribute tables | defaults of its own |\n|---|---|---|\n";
   for (const Element& e : elements) {

@@ -69,8 +69,14 @@ bool CefControlBase::IsAudioMuted() {
 }
 
 void CefControlBase::SetZoomFactor(double factor) {
-  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+  if (!browser_handler)
+    return;
+  if (auto host = browser_handler->CurrentHost()) {
     host->SetZoomFactor(factor);
+    return;
+  }
+  // Set before the browser exists: applied once it does, before what was asked after it.
+  browser_handler->RunAfterCreated(ToWeakCallback([this, factor] { SetZoomFactor(factor); }));
 }
 
 double CefControlBase::GetZoomFactor() {

@@ -56,9 +56,11 @@ cairo_surface_t* SurfaceOf(GdkPixbuf* pixbuf) {
 }
 
 // Draws the source part (sx, sy, sw, sh) of surface into the destination
-// part, stretched, or repeated along the tiled axes.
+// part, stretched, or repeated along the tiled axes. density is the source's
+// pixels per unit (2 for an image's double-resolution twin): a tile repeats
+// at the size the image has at 1.
 void DrawPiece(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, double dx,
-               double dy, double dw, double dh, bool xtiled, bool ytiled, double opacity) {
+               double dy, double dw, double dh, bool xtiled, bool ytiled, double opacity, double density = 1) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   CairoSaver save(cr);
   cairo_rectangle(cr, dx, dy, dw, dh);
@@ -67,14 +69,15 @@ void DrawPiece(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
   CairoSurfacePtr part(cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh));
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part.get());
   cairo_matrix_t m;
-  double scale_x = xtiled ? 1.0 : dw / sw;
-  double scale_y = ytiled ? 1.0 : dh / sh;
+  double scale_x = xtiled ? 1.0 / density : dw / sw;
+  double scale_y = ytiled ? 1.0 / density : dh / sh;
   // Pattern space = (user space - destination origin) / scale.
   cairo_matrix_init_scale(&m, 1.0 / scale_x, 1.0 / scale_y);
   cairo_matrix_translate(&m, -dx, -dy);
   cairo_pattern_set_matrix(pattern, &m);
   cairo_pattern_set_extend(pattern, (xtiled || ytiled) ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, (scale_x == 1.0 && scale_y == 1.0) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  const bool pixel_for_pixel = scale_x * density == 1.0 && scale_y * density == 1.0;
+  cairo_pattern_set_filter(pattern, pixel_for_pixel ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_set_source(cr, pattern);
   cairo_paint_with_alpha(cr, opacity);
   cairo_pattern_destroy(pattern);
@@ -101,6 +104,9 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
   cairo_close_path(cr);
 }
 
+// The resolution text is laid out at (SetTextResolution).
+double text_resolution = 96;
+
 // Text is laid out and measured with the same settings everywhere, so an
 // "auto" size fits what is painted on any surface.
 void ApplyFontOptions(PangoContext* context) {
@@ -109,7 +115,7 @@ void ApplyFontOptions(PangoContext* context) {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(context, options);
-  pango_cairo_context_set_resolution(context, 96);
+  pango_cairo_context_set_resolution(context, text_resolution);
   cairo_font_options_destroy(options);
 }
 
@@ -126,7 +132,8 @@ void SetLayoutFont(PangoLayout* layout, const std::u16string& font_id) {
   // Chinese text falls back to the CJK face when the named face lacks it.
   face += ",Noto Sans CJK SC,sans-serif";
   pango_font_description_set_family(desc, face.c_str());
-  pango_font_description_set_absolute_size(desc, std::max(1, font.size) * PANGO_SCALE);
+  // The skin's sizes are pixels at 96 dpi; a larger desktop text scale makes them larger.
+  pango_font_description_set_absolute_size(desc, std::max(1, font.size) * PANGO_SCALE * text_resolution / 96);
   pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(layout, desc);
@@ -159,6 +166,13 @@ PangoContext* MeasureContext() {
 }
 
 }  // namespace
+
+void SetTextResolution(double dpi) {
+  text_resolution = dpi > 0 ? dpi : 96;
+  pango_cairo_context_set_resolution(MeasureContext(), text_resolution);
+}
+
+double GetTextResolution() { return text_resolution; }
 
 CairoRenderContext::CairoRenderContext(cairo_t* cr, std::u16string skin_folder, int64_t clock_ms)
     : cr_(cr), skin_folder_(std::move(skin_folder)), clock_ms_(clock_ms) {}
@@ -254,10 +268,22 @@ bool CairoRenderContext::DrawImage(const UiRect& rc, Image& image, const std::u1
   }
   GdkPixbuf* pixbuf = info->GetFrame(frame).pixbuf.get();
   if (!pixbuf) return false;
-  cairo_surface_t* surface = SurfaceOf(pixbuf);
-  if (!surface) return false;
   const int iw = gdk_pixbuf_get_width(pixbuf);
   const int ih = gdk_pixbuf_get_height(pixbuf);
+  // On a screen of scale 2 the image's twin of twice the resolution is
+  // painted in its place, at the image's size: every place below stays in
+  // the image's own pixels and is doubled for the twin.
+  double density = 1;
+  double scale_x = 1, scale_y = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr_), &scale_x, &scale_y);
+  if (scale_x >= 2 && scale_y >= 2) {
+    if (const ImageInfo* twin = info->GetDoubleResolution(); twin && twin->GetFrame(frame).pixbuf) {
+      pixbuf = twin->GetFrame(frame).pixbuf.get();
+      density = 2;
+    }
+  }
+  cairo_surface_t* surface = SurfaceOf(pixbuf);
+  if (!surface) return false;
 
   UiRect dest = rc;
   if (!ImageAttribute::IsUnset(a.dest))
@@ -298,8 +324,9 @@ bool CairoRenderContext::DrawImage(const UiRect& rc, Image& image, const std::u1
       // Tiling applies to the stretched parts only.
       bool xt = a.xtiled && col == 1;
       bool yt = a.ytiled && row == 1;
-      DrawPiece(cr_, surface, sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row], dx[col], dy[row],
-                dx[col + 1] - dx[col], dy[row + 1] - dy[row], xt, yt, opacity);
+      DrawPiece(cr_, surface, sx[col] * density, sy[row] * density, (sx[col + 1] - sx[col]) * density,
+                (sy[row + 1] - sy[row]) * density, dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row], xt,
+                yt, opacity, density);
     }
   }
   return true;

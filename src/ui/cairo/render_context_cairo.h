@@ -25,6 +25,13 @@ namespace ui {
 
 class Window;
 
+// The resolution the kit's text is laid out at, in dots per inch: 96 (the
+// skin's sizes as they are) unless the desktop's font resolution is given
+// (the GTK kit gives it, so skin text follows the desktop's text scale as
+// GTK's labels do). Measuring and painting both follow it.
+void SetTextResolution(double dpi);
+double GetTextResolution();
+
 struct CairoDeleter {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };

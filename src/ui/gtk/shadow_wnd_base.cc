@@ -45,7 +45,9 @@ ShadowWndBase::~ShadowWndBase() {
 ui::WindowHandle ShadowWndBase::Create(ui::WindowHandle parent, const std::u16string& name, uint32_t style,
                                        uint32_t ex_style, bool, const ui::UiRect& rc) {
   // The shadow exists first so that the window's first placement moves it too.
-  if (!shadow_) {
+  // A desktop that places windows itself draws its own shadows: there the
+  // window has none, as a second top-level could not follow it.
+  if (!shadow_ && CanPlaceTopLevels()) {
     auto* shadow = new ShadowWindow;
     if (shadow->CreateFor(nullptr)) {
       shadow_ = shadow;

@@ -56,7 +56,7 @@ Toast* Toast::ShowToast(const std::u16string& content, int duration_ms, ui::Wind
   toast->SetContent(CutText(content));
   if (parent)
     shown[parent] = ShownToast{toast, toast->GetWeakFlag()};
-  if (GtkWidget* w = toast->GetGtkWindow()) {
+  if (GtkWidget* w = toast->GetGtkWindow(); w && GTK_IS_WINDOW(w)) {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w), TRUE);
     gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
   }

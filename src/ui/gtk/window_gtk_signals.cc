@@ -127,7 +127,8 @@ gboolean WindowImplBaseGtk::Key(GtkWidget*, GdkEventKey* e, gpointer data) {
   }
   // A native child widget with the focus (a browser view) gets the key from
   // GTK itself, after this handler.
-  if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->gtk_window_));
+  GtkWindow* top = w->GetTopLevel();
+  if (GtkWidget* focus = top ? gtk_window_get_focus(top) : nullptr;
       focus && focus != w->gtk_window_ && focus != w->host_) {
     if (km.vk != 0) UpdateKeyState(km.vk, e->keyval, e->state, down);
     return FALSE;

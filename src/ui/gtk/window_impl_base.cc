@@ -9,6 +9,7 @@
 #include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
+#include "ui/gtk/display_backend.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/gtk/window_gtk_signals.h"
 #include "ui/message_box.h"
@@ -26,6 +27,8 @@ void StartGtkKit() {
   started = true;
   InstallSkinMessageBox();
   InstallGtkClipboard();
+  // The skin's text follows the desktop's text scale, as GTK's labels do.
+  SetTextResolution(DesktopFontResolution());
   SetDefaultTextMeasurer(std::make_unique<PangoTextMeasurer>());
 }
 
@@ -74,16 +77,27 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   if (gtk_window_ || destroyed_) return handle_;
   StartGtkKit();
   created_ms_ = NowMs();
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // Where top-levels cannot be placed, an owned window is a widget with a
+  // window of its own inside its host, so it can be placed, stacked, focused
+  // and painted there as a top-level would be on the screen.
+  WindowImplBase* host = HostFor(parent);
+  GtkWidget* window = host ? gtk_event_box_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_ = window;
   const std::string class_name = base::UTF16ToUTF8(GetWindowClassName());
   gtk_widget_set_name(window, class_name.c_str());
-  gtk_window_set_role(GTK_WINDOW(window), class_name.c_str());
-  // The kit draws its own caption from the document.
-  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  if (host) {
+    hosted_in_ = host->handle_;
+    gtk_widget_set_can_focus(window, TRUE);
+    gtk_widget_set_no_show_all(window, TRUE);
+    gtk_fixed_put(GTK_FIXED(host->host_), window, 0, 0);
+  } else {
+    gtk_window_set_role(GTK_WINDOW(window), class_name.c_str());
+    // The kit draws its own caption from the document.
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  }
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
-  if (layered && gdk_screen_is_composited(screen)) {
+  if (!host && layered && gdk_screen_is_composited(screen)) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(window, visual);
       rgba_ = true;
@@ -115,7 +129,9 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   RegisterMessageTarget(handle_, this);
 
   owner_ = parent;
-  if (WindowImplBase* owner = FromHandle(parent); owner && owner->gtk_window_)
+  if (host) {
+    // Hosted: nothing to tell a window manager.
+  } else if (WindowImplBase* owner = FromHandle(parent); owner && owner->gtk_window_ && !owner->IsHosted())
     gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(owner->gtk_window_));
   else if (parent && GTK_IS_WIDGET(parent))
     if (GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(parent)); top && GTK_IS_WINDOW(top))
@@ -124,7 +140,8 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   rect_ = {0, 0, 1, 1};
   if (!rc.IsEmpty()) {
     rect_ = rc;
-    gtk_window_move(GTK_WINDOW(window), rc.left, rc.top);
+    if (host) PlaceHosted();
+    else gtk_window_move(GTK_WINDOW(window), rc.left, rc.top);
     Resize(rc.Width(), rc.Height());
   }
   gtk_widget_realize(window);
@@ -192,7 +209,11 @@ bool WindowImplBase::ClientPointUnder(UiPoint screen, UiPoint* client) const {
   // none when another program's window or no window of ours is there.
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(own)));
   GdkWindow* under = pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
-  if (!under || gdk_window_get_toplevel(under) != own) return false;
+  if (IsHosted()) {
+    // Inside the host: the pointer is on this window or on one of its children.
+    while (under && under != own) under = gdk_window_get_parent(under);
+  }
+  if (!under || gdk_window_get_toplevel(under) != gdk_window_get_toplevel(own)) return false;
   if (client) *client = {screen.x - rect_.left, screen.y - rect_.top};
   return true;
 }
@@ -291,7 +312,14 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      // A hosted window takes the keyboard when clicked, as a top-level does.
+      if (IsHosted() && !gtk_widget_has_focus(gtk_window_)) gtk_widget_grab_focus(gtk_window_);
       if (int edges = HitSizeBox(p)) {
+        if (!CanPlaceTopLevels()) {
+          // The compositor resizes a window it places itself.
+          if (!IsHosted()) BeginDesktopDrag(edges, p);
+          return 0;
+        }
         resize_edges_ = edges;
         drag_start_ = {rect_.left + p.x, rect_.top + p.y};
         drag_rect_ = rect_;
@@ -300,6 +328,11 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
       Control* hit = input_.FindControlAt(p);
       if (HitCaption(p, hit)) {
         if (msg == WM_LBUTTONDBLCLK) return 0;
+        if (!CanPlaceTopLevels()) {
+          // ... and moves it (a hosted window moves with its host).
+          if (!IsMaximized() && !full_screen_) BeginDesktopDrag(0, p);
+          return 0;
+        }
         if (!IsMaximized() && !full_screen_) {
           dragging_ = true;
           drag_start_ = {rect_.left + p.x, rect_.top + p.y};
@@ -377,6 +410,30 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
     default:
       return 0;
   }
+}
+
+void WindowImplBase::BeginDesktopDrag(int edges, UiPoint p) {
+  GtkWindow* top = GetTopLevel();
+  GdkWindow* gw = gtk_window_ ? gtk_widget_get_window(gtk_window_) : nullptr;
+  if (!top || !gw) return;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gw, &ox, &oy);
+  const int root_x = ox + p.x, root_y = oy + p.y;
+  const guint32 time = gtk_get_current_event_time();
+  if (edges == 0) {
+    gtk_window_begin_move_drag(top, 1, root_x, root_y, time);
+    return;
+  }
+  const bool l = edges & 1, t = edges & 2, r = edges & 4, b = edges & 8;
+  GdkWindowEdge edge = l && t   ? GDK_WINDOW_EDGE_NORTH_WEST
+                       : r && t ? GDK_WINDOW_EDGE_NORTH_EAST
+                       : l && b ? GDK_WINDOW_EDGE_SOUTH_WEST
+                       : r && b ? GDK_WINDOW_EDGE_SOUTH_EAST
+                       : l      ? GDK_WINDOW_EDGE_WEST
+                       : r      ? GDK_WINDOW_EDGE_EAST
+                       : t      ? GDK_WINDOW_EDGE_NORTH
+                                : GDK_WINDOW_EDGE_SOUTH;
+  gtk_window_begin_resize_drag(top, edge, 1, root_x, root_y, time);
 }
 
 void WindowImplBase::UpdateCursor(UiPoint p) {

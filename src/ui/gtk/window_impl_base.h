@@ -37,6 +37,7 @@
 #include "ui/window_message.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
 typedef struct _cairo cairo_t;
 typedef union _GdkEvent GdkEvent;
 typedef struct _GtkIMContext GtkIMContext;
@@ -79,7 +80,17 @@ class WindowImplBase : public Window, public MessageTarget {
   WindowHandle Create(WindowHandle parent, const std::u16string& name, uint32_t style, uint32_t ex_style,
                       bool layered = true, const UiRect& rc = {});
   WindowHandle GetHWND() const override { return handle_; }
+  // The widget the window is: its GtkWindow, or, for a hosted window, the
+  // widget inside its host's GtkWindow.
   GtkWidget* GetGtkWindow() const { return gtk_window_; }
+  // The GtkWindow the window is shown in: its own, or its host's.
+  GtkWindow* GetTopLevel() const;
+  // Whether the desktop lets a program place its top-level windows (X11 does,
+  // Wayland does not). Where it does not, a window created with an owner is
+  // hosted: it is shown inside the owner's top-level window, at its place
+  // there, instead of in a top-level window of its own.
+  static bool CanPlaceTopLevels();
+  bool IsHosted() const { return hosted_in_ != nullptr; }
   // The container native child widgets go in (the same widget as the handle).
   GtkWidget* GetHostContainer() const { return host_; }
 
@@ -162,6 +173,9 @@ class WindowImplBase : public Window, public MessageTarget {
   void SendMoveMessage();
   void ApplyRoundCorner();
   void UpdateCursor(UiPoint p);
+  // Hands a caption drag (edges 0) or a border resize to the desktop, which
+  // places the window where the kit cannot.
+  void BeginDesktopDrag(int edges, UiPoint p);
   // Which sizebox border p lies on: bit 1 left, 2 top, 4 right, 8 bottom; 0 none.
   int HitSizeBox(UiPoint p) const;
   bool HitCaption(UiPoint p, Control* hit) const;
@@ -173,8 +187,20 @@ class WindowImplBase : public Window, public MessageTarget {
   Control* FocusedEditableEdit() const;
   void OnIMCommit(const char* utf8);
   void ReleaseIMContext();
+  // The top-level kit window a window owned by parent is hosted in, or nullptr
+  // when it gets a top-level of its own.
+  static WindowImplBase* HostFor(WindowHandle parent);
+  WindowImplBase* Host() const;
+  // A hosted window's widget goes to its place in the host.
+  void PlaceHosted();
+  // This window moved: the windows hosted in it keep their place inside it.
+  void FollowHost();
 
   GtkWidget* gtk_window_ = nullptr;
+  // The handle of the window this one is hosted in.
+  WindowHandle hosted_in_ = nullptr;
+  // A hosted window's place inside its host.
+  UiPoint hosted_offset_;
   GtkWidget* host_ = nullptr;
   GtkIMContext* im_context_ = nullptr;
   WindowHandle handle_ = nullptr;

@@ -33,7 +33,23 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
     return;
   }
   if (!gtk_window_ || destroyed_) return;
-  if (show) {
+  if (show && IsHosted()) {
+    // Inside the host: shown at its place, above what the host shows there.
+    bool was = visible_;
+    visible_ = true;
+    PlaceHosted();
+    gtk_widget_show(gtk_window_);
+    if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) gdk_window_raise(gw);
+    if (take_focus) gtk_widget_grab_focus(gtk_window_);
+    if (!was) {
+      auto alive = GetWeakFlag();
+      OnWindowPlacementChanged();
+      if (!alive.expired()) {
+        reported_pos_ = {-100000, -100000};
+        SendMoveMessage();
+      }
+    }
+  } else if (show) {
     GtkWindow* w = GTK_WINDOW(gtk_window_);
     gtk_window_move(w, rect_.left, rect_.top);
     gtk_window_set_focus_on_map(w, take_focus);
@@ -72,8 +88,9 @@ void WindowImplBase::CenterWindow() {
   int w = rect_.Width(), h = rect_.Height();
   int x = area.left + (area.Width() - w) / 2;
   int y = area.top + (area.Height() - h) / 2;
-  // Keep the window on the work area.
+  // Keep the window on the work area (a hosted one within its host).
   UiRect work = GetMonitorWorkArea();
+  if (WindowImplBase* host = Host()) work = host->GetWindowRect();
   x = std::max(work.left, std::min(x, work.right - w));
   y = std::max(work.top, std::min(y, work.bottom - h));
   MoveResizeWindow({x, y, x + w, y + h}, true, false);
@@ -87,6 +104,11 @@ void WindowImplBase::SetPos(const UiRect& rc, bool, UINT flags, WindowHandle ins
   if (!(flags & SWP_NOZORDER)) {
     GdkWindow* mine = gtk_widget_get_window(gtk_window_);
     WindowImplBase* other = FromHandle(insert_after);
+    // A hosted window is stacked among the host's children only: above the host's own content.
+    if (IsHosted() && other && !other->IsHosted()) {
+      other = nullptr;
+      insert_after = nullptr;
+    }
     GdkWindow* theirs = other && other->gtk_window_ ? gtk_widget_get_window(other->gtk_window_) : nullptr;
     if (mine && theirs) gdk_window_restack(mine, theirs, FALSE);
     else if (mine && !insert_after && visible_) gdk_window_raise(mine);
@@ -98,9 +120,10 @@ void WindowImplBase::MoveResizeWindow(const UiRect& rc, bool move, bool size) {
   UiRect r = rect_;
   if (move) {
     r = {rc.left, rc.top, rc.left + rect_.Width(), rc.top + rect_.Height()};
-    gtk_window_move(GTK_WINDOW(gtk_window_), rc.left, rc.top);
+    if (!IsHosted()) gtk_window_move(GTK_WINDOW(gtk_window_), rc.left, rc.top);
   }
   rect_ = r;
+  if (move && IsHosted()) PlaceHosted();
   auto alive = GetWeakFlag();
   if (move) SendMoveMessage();
   if (alive.expired()) return;
@@ -113,7 +136,8 @@ void WindowImplBase::Resize(int width, int height) {
   Window::Resize(width, height);
   if (!gtk_window_ || destroyed_) return;
   int w = std::max(1, width), h = std::max(1, height);
-  gtk_window_resize(GTK_WINDOW(gtk_window_), w, h);
+  if (IsHosted()) gtk_widget_set_size_request(gtk_window_, w, h);
+  else gtk_window_resize(GTK_WINDOW(gtk_window_), w, h);
   rect_.right = rect_.left + w;
   rect_.bottom = rect_.top + h;
   ApplyRoundCorner();
@@ -131,6 +155,7 @@ void WindowImplBase::SendSizeMessage() {
 }
 
 void WindowImplBase::SendMoveMessage() {
+  FollowHost();
   UiPoint pos{rect_.left, rect_.top};
   if (pos == reported_pos_) return;
   reported_pos_ = pos;
@@ -162,11 +187,16 @@ void WindowImplBase::ApplyRoundCorner() {
 
 void WindowImplBase::SetTitle(const std::u16string& title) {
   Window::SetTitle(title);
-  if (gtk_window_) gtk_window_set_title(GTK_WINDOW(gtk_window_), base::UTF16ToUTF8(title).c_str());
+  if (gtk_window_ && !IsHosted()) gtk_window_set_title(GTK_WINDOW(gtk_window_), base::UTF16ToUTF8(title).c_str());
 }
 
 void WindowImplBase::Minimize() {
   if (!gtk_window_ || IsMinimized()) return;
+  // Hosted: the one window the desktop sees goes.
+  if (WindowImplBase* host = Host()) {
+    host->Minimize();
+    return;
+  }
   bool was_max = IsMaximized();
   Window::Minimize();
   if (was_max) Window::Maximize();
@@ -179,7 +209,7 @@ void WindowImplBase::Minimize() {
 void WindowImplBase::Maximize() {
   if (!gtk_window_) return;
   if (IsMinimized()) {
-    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    if (!IsHosted()) gtk_window_deiconify(GTK_WINDOW(gtk_window_));
     Window::Restore();
   }
   if (IsMaximized()) {
@@ -188,7 +218,9 @@ void WindowImplBase::Maximize() {
   }
   restore_rect_ = rect_;
   Window::Maximize();
-  // The kit fills the work area itself, so it works with or without a window manager.
+  // The kit fills the work area itself, so it works with or without a window
+  // manager; where it cannot place itself, the compositor maximises it.
+  if (!CanPlaceTopLevels() && !IsHosted()) gtk_window_maximize(GTK_WINDOW(gtk_window_));
   MoveResizeWindow(GetMonitorWorkArea(), true, true);
   reported_size_ = {-1, -1};
   SendSizeMessage();
@@ -198,7 +230,7 @@ void WindowImplBase::Restore() {
   if (!gtk_window_) return;
   if (IsMinimized()) {
     bool was_max = IsMaximized();
-    gtk_window_deiconify(GTK_WINDOW(gtk_window_));
+    if (!IsHosted()) gtk_window_deiconify(GTK_WINDOW(gtk_window_));
     Window::Restore();
     if (was_max) Window::Maximize();
     reported_size_ = {-1, -1};
@@ -207,13 +239,14 @@ void WindowImplBase::Restore() {
   }
   if (!IsMaximized()) return;
   Window::Restore();
+  if (!CanPlaceTopLevels() && !IsHosted()) gtk_window_unmaximize(GTK_WINDOW(gtk_window_));
   if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
   reported_size_ = {-1, -1};
   SendSizeMessage();
 }
 
 void WindowImplBase::SetFullScreen(bool full_screen) {
-  if (!gtk_window_ || destroyed_ || full_screen == full_screen_) return;
+  if (!gtk_window_ || destroyed_ || full_screen == full_screen_ || IsHosted()) return;
   GtkWindow* w = GTK_WINDOW(gtk_window_);
   if (full_screen) {
     before_full_screen_ = rect_;

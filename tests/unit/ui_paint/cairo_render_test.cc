@@ -118,6 +118,58 @@ TEST_F(PaintTest, TiledImageRepeatsInsteadOfStretching) {
   for (int x : {5, 35, 65}) EXPECT_EQ(c.At(x, 15), 0xFFFF0000u) << x;
 }
 
+// A 10x10 red image with a 20x20 twin of one-pixel blue and green stripes,
+// which no painting of the red image could give, and a twin of the wrong size.
+void WriteTwins(const fs::path& dir) {
+  auto write = [&](int w, int h, bool stripes, const std::string& name) {
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    CairoPtr cr(cairo_create(s.get()));
+    cairo_set_source_rgb(cr.get(), 1, 0, 0);
+    cairo_paint(cr.get());
+    for (int x = 0; stripes && x < w; ++x) {
+      cairo_set_source_rgb(cr.get(), 0, x % 2 ? 1 : 0, x % 2 ? 0 : 1);
+      cairo_rectangle(cr.get(), x, 0, 1, h);
+      cairo_fill(cr.get());
+    }
+    const fs::path part = dir / (name + "." + std::to_string(getpid()));
+    cairo_surface_write_to_png(s.get(), part.c_str());
+    fs::rename(part, dir / name);
+  };
+  write(10, 10, false, "sharp.png");
+  write(20, 20, true, "sharp@2x.png");
+  write(10, 10, false, "odd.png");
+  write(15, 15, true, "odd@2x.png");
+}
+
+TEST_F(PaintTest, AScreenOfScaleTwoPaintsTheImagesDoubleResolutionTwin) {
+  WriteTwins(Dir() / "win");
+  constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+  struct Case {
+    const char* name;
+    double scale;
+    const char16_t* image;
+    int width;  // of the destination, in units
+    int x, y;   // a device pixel
+    uint32_t expected;
+  } cases[] = {
+      {"scale 1 paints the image", 1, u"file='sharp.png'", 10, 1, 1, kRed},
+      {"scale 2 paints the twin pixel for pixel", 2, u"file='sharp.png'", 10, 0, 5, kBlue},
+      {"... its next column", 2, u"file='sharp.png'", 10, 1, 5, kGreen},
+      {"a source part is the twin's same part", 2, u"file='sharp.png' source='5,0,10,10'", 5, 1, 5, kGreen},
+      {"a tile repeats at the image's size", 2, u"file='sharp.png' xtiled='true'", 20, 20, 5, kBlue},
+      {"a twin of the wrong size is not used", 2, u"file='odd.png'", 10, 1, 5, kRed},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(40, 20);
+    cairo_surface_set_device_scale(canvas.surface(), c.scale, c.scale);
+    CairoRenderContext ctx(canvas.cr(), u"win/");
+    Image image;
+    image.SetImageString(c.image);
+    ASSERT_TRUE(ctx.DrawImage({0, 0, c.width, 10}, image, {}, 255)) << c.name;
+    EXPECT_EQ(canvas.At(c.x, c.y), c.expected) << c.name;
+  }
+}
+
 TEST_F(PaintTest, GradientRunsFromTopToBottom) {
   Canvas c(10, 100);
   CairoRenderContext ctx(c.cr(), {});
