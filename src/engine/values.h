@@ -95,8 +95,8 @@ class ProcessMessage;
 // The way back of a message that arrived from a render process: an answer
 // sent on it rides on the engine's own reply to that message, instead of
 // travelling as a message of its own, and reaches the sender's
-// OnProcessMessageReceived as any message from this process does (in order
-// with them). One answer per message: a second one is dropped, and so is an
+// OnProcessMessageReceived as any message from this process does; answers
+// arrive in the order they were sent. One answer per message: a second one is dropped, and so is an
 // answer whose page has gone.
 //
 //   if (auto reply = message->GetReply()) reply->Send(answer);

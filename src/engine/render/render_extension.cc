@@ -283,8 +283,9 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
   KeepFreeEngineMemoryLonger();
   WebKitUserMessage* user_message = webkit_user_message_new(U8(message->GetName()).c_str(),
                                                             webkit::ListToVariant(*message->GetArgumentList()));
-  // Always with a reply: the browser may answer on it (ProcessMessageReply),
-  // the quickest way back; a message nobody answers costs an empty reply.
+  // Always with a reply: the browser may answer on it (ProcessMessageReply)
+  // instead of with a message of its own; a message nobody answers costs
+  // WebKit's empty reply.
   webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, OnBrowserReply, nullptr);
 }
 

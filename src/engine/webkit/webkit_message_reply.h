@@ -1,8 +1,7 @@
 #pragma once
 // The way back of a page's message in the browser process: an answer goes to
 // the page on the WebKitUserMessage's own reply (webkit_user_message_send_reply),
-// which reaches the page's process in order with the view's other messages and
-// costs no message of its own. The page's side hands the reply to its process
+// not as a message of its own. The page's side hands the reply to its process
 // application as a message from the browser (render_extension.cc).
 
 #include <webkit2/webkit2.h>
