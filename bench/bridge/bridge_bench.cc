@@ -1,23 +1,30 @@
-// Round trips of the page bridge against the raw channel under it.
+// Round trips of the page bridge against the raw channel under it, both ways.
 //
 //   xvfb-run -a build-release/bench/bench_bridge [--calls 2000] [--sizes 16,1024,65536]
-//                                                [--only raw|bridge] [--rounds 10]
+//                                                [--only raw|reply|script|bridge] [--rounds 10]
 //
 // Bridge: the page calls NimCefWebInstance.call('Echo', text, callback); the
 // native function answers at once with the same text; the callback makes the
 // next call. The time between two arrivals at the native function is one
 // whole round trip page -> native -> page, measured at the native side.
-// Raw: the view sends a user message to the web process, which sends it back
-// as it came; the next one leaves when the answer arrives. Both carry the same
-// payload (a JSON string of 16 B, 1 KiB and 64 KiB), in alternating blocks of
-// calls (--rounds, after one untimed round of each), so that load from
-// elsewhere falls on both alike. Prints
-// p50 and p99 of each in microseconds, the ratio of the p50s, and the part of a bridge round
-// trip spent in the browser process (message in to answer sent) and, of that,
-// the hop to the native function's posted task (with its UTF-8 parameters).
-// Last, the CPU time per round trip of each side in the browser process (ui)
-// and the web process (web), all their threads: the scheduler's count, so
-// steadier than elapsed time when the machine is busy.
+// Raw: the view sends a user message to the web process, which answers it on
+// the message's reply as it came; the next one leaves when the answer arrives.
+// Reply: the same the other way, as the bridge's calls go: the web process
+// sends the view a user message, the view answers on its reply, the next one
+// leaves when the answer reaches the page; timed at the view. Script: WebKit's
+// own script messages with a reply, page to view: the page's
+// window.webkit.messageHandlers.benchEcho.postMessage(text), answered with
+// the same value, the promise's reaction posting the next; timed at the view.
+// All carry the same payload (a JSON string of 16 B, 1 KiB and 64 KiB), in
+// alternating blocks of calls (--rounds, after one untimed round of each), so
+// that load from elsewhere falls on all alike. Prints p50 and p99 of each in
+// microseconds, the ratio of the bridge's p50 to the fastest of the others,
+// and the part of a bridge round trip spent in the browser process (message
+// in to answer sent) and, of that, the hop to the native function's posted
+// task (with its UTF-8 parameters). Last, the CPU time per round trip of each
+// side in the browser process (ui) and the web process (web), all their
+// threads: the scheduler's count, so steadier than elapsed time when the
+// machine is busy.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -52,6 +59,10 @@ function next() {
   NimCefWebInstance.call('Echo', text, next);
 }
 NimCefWebInstance.register('Start', function(p) { left = p.calls; text = p.text; next(); return {}; });
+function post() {
+  if (left-- > 0) window.webkit.messageHandlers.benchEcho.postMessage(text).then(post);
+}
+NimCefWebInstance.register('PostStart', function(p) { left = p.calls; text = p.text; post(); return {}; });
 </script></body></html>)HTML";
 
 void Serve(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
@@ -73,10 +84,10 @@ class HostWindow : public ui::Window {
 // it to the native function.
 class TimedControl : public comp::CefNativeControl {
  public:
-  bool OnCallCppFunction(const engine::String& name, std::string params, int id,
-                         engine::RefPtr<engine::Browser> browser) override {
+  bool OnCallCppFunction(const engine::String& name, std::string params, int id, engine::RefPtr<engine::Browser> browser,
+                         engine::RefPtr<engine::ProcessMessageReply> reply) override {
     received = g_get_monotonic_time();
-    return comp::CefNativeControl::OnCallCppFunction(name, std::move(params), id, browser);
+    return comp::CefNativeControl::OnCallCppFunction(name, std::move(params), id, browser, std::move(reply));
   }
   gint64 received = 0;
 };
@@ -228,6 +239,39 @@ void SendRaw(RawEcho* echo) {
                                        OnRawReply, echo);
 }
 
+// The reply path: the page sends the view "engine.echo", which the engine
+// answers at once on the message's own reply; the next one leaves when the
+// answer reaches the page. Timed at the view, as the bridge is: an emission
+// hook notes each arrival before any handler runs.
+struct PageEcho {
+  int left = 0;
+  std::vector<gint64> arrivals;
+};
+
+PageEcho* g_page_echo = nullptr;
+
+// WebKit's own script messages with a reply: the page's
+// window.webkit.messageHandlers.benchEcho.postMessage(text), answered at once
+// with the same value; the promise's reaction posts the next.
+gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* echo = static_cast<PageEcho*>(data);
+  echo->arrivals.push_back(g_get_monotonic_time());
+  --echo->left;
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
+}
+
+gboolean OnViewMessage(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (!g_page_echo || count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
+    return TRUE;
+  auto* message = WEBKIT_USER_MESSAGE(g_value_get_object(&values[1]));
+  if (message && engine::webkit::IsMessage(webkit_user_message_get_name(message), engine::webkit::kEchoMessage)) {
+    g_page_echo->arrivals.push_back(g_get_monotonic_time());
+    --g_page_echo->left;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,8 +281,8 @@ int main(int argc, char** argv) {
   // program's burst of work then weighs on both alike.
   int rounds = 10;
   std::vector<size_t> sizes = {16, 1024, 64 * 1024};
-  // Profiling one side at one size: --only raw|bridge, --sizes 65536.
-  bool run_raw = true, run_bridge = true;
+  // Profiling one side at one size: --only raw|reply|script|bridge, --sizes 65536.
+  bool run_raw = true, run_reply = true, run_script = true, run_bridge = true;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--calls") == 0) {
       calls = std::max(10, std::atoi(argv[i + 1]));
@@ -250,6 +294,8 @@ int main(int argc, char** argv) {
         sizes.push_back(std::max<size_t>(2, std::strtoul(item, nullptr, 10)));
     } else if (std::strcmp(argv[i], "--only") == 0) {
       run_raw = std::strcmp(argv[i + 1], "raw") == 0;
+      run_reply = std::strcmp(argv[i + 1], "reply") == 0;
+      run_script = std::strcmp(argv[i + 1], "script") == 0;
       run_bridge = std::strcmp(argv[i + 1], "bridge") == 0;
     }
   }
@@ -303,6 +349,15 @@ int main(int argc, char** argv) {
       false);
   control->RegisterNativeFunction(
       u"Done", [&](const std::string&, comp::ReplyCallback) { done = true; }, false);
+  PageEcho script_echo;
+  {
+    WebKitWebView* first_view =
+        static_cast<engine::webkit::WebKitBrowser*>(control->GetHandler()->CurrentBrowser().get())->view();
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(first_view);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "benchEcho", nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::benchEcho", G_CALLBACK(OnScriptMessage),
+                     &script_echo);
+  }
   int loads = 0;
   control->SetLoadEndCallback([&](int) { ++loads; });
   control->LoadURL(base::UTF8ToUTF16(url));
@@ -313,13 +368,18 @@ int main(int argc, char** argv) {
   auto browser = control->GetHandler()->CurrentBrowser();
   WebKitWebView* view = static_cast<engine::webkit::WebKitBrowser*>(browser.get())->view();
 
+  g_signal_add_emission_hook(g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW), 0, OnViewMessage,
+                             nullptr, nullptr);
+
   const pid_t web_process = FindWebProcess();
-  std::printf("%-8s %12s %12s %12s %12s %8s %14s %12s %18s %18s\n", "payload", "bridge p50", "bridge p99", "raw p50",
-              "raw p99", "ratio", "browser p50", "post p50", "cpu bridge ui/web", "cpu raw ui/web");
+  std::printf("%-8s %12s %12s %12s %12s %12s %12s %12s %12s %8s %14s %12s %18s %18s %18s %18s\n", "payload",
+              "bridge p50", "bridge p99", "raw p50", "raw p99", "reply p50", "reply p99", "script p50", "script p99",
+              "ratio", "browser p50", "post p50", "cpu bridge ui/web", "cpu raw ui/web", "cpu reply ui/web",
+              "cpu script ui/web");
   for (size_t size : sizes) {
     const std::string text = Payload(size);
-    std::vector<double> raw_trips, bridge_trips;
-    CpuUse raw_cpu, bridge_cpu, unused;
+    std::vector<double> raw_trips, reply_trips, script_trips, bridge_trips;
+    CpuUse raw_cpu, reply_cpu, script_cpu, bridge_cpu, unused;
     // Adds the CPU time both processes spent on a block of trips.
     auto measure = [&](CpuUse* use, long trips, const std::function<void()>& block) {
       const double ui = CpuMicros(getpid()), web = CpuMicros(web_process);
@@ -348,6 +408,35 @@ int main(int argc, char** argv) {
         if (round >= 0)
           AddTrips(echo.arrivals, &raw_trips);
       }
+      // The reply path: the same text from the page, on the engine's reply.
+      if (run_reply) {
+        PageEcho echo;
+        echo.left = block;
+        g_page_echo = &echo;
+        measure(round >= 0 ? &reply_cpu : &unused, block, [&] {
+          webkit_web_view_send_message_to_page(
+              view,
+              webkit_user_message_new(engine::webkit::kEchoFromPageMessage,
+                                      g_variant_new("(is)", static_cast<gint32>(block), text.c_str())),
+              nullptr, nullptr, nullptr);
+          RunUntil([&] { return echo.left <= 0; });
+        });
+        g_page_echo = nullptr;
+        if (round >= 0)
+          AddTrips(echo.arrivals, &reply_trips);
+      }
+      // WebKit's script messages with a reply, page to view.
+      if (run_script) {
+        script_echo.left = block;
+        script_echo.arrivals.clear();
+        const std::string start = "{\"calls\":" + std::to_string(block) + ",\"text\":" + text + "}";
+        measure(round >= 0 ? &script_cpu : &unused, block, [&] {
+          control->CallPageFunction(u"PostStart", start, nullptr);
+          RunUntil([&] { return script_echo.left <= 0; });
+        });
+        if (round >= 0)
+          AddTrips(script_echo.arrivals, &script_trips);
+      }
       // The bridge: the page's calls, each answered at once.
       if (run_bridge) {
         arrivals.clear();
@@ -364,15 +453,28 @@ int main(int argc, char** argv) {
     g_variant_unref(parameters);
     const Stats bridge = Summarize(bridge_trips);
     const Stats raw = Summarize(raw_trips);
+    const Stats reply = Summarize(reply_trips);
+    const Stats script = Summarize(script_trips);
+    // Against the fastest of the engine's own paths that ran.
+    double fastest = 0;
+    for (double p50 : {raw.p50, reply.p50, script.p50}) {
+      if (p50 > 0 && (fastest == 0 || p50 < fastest))
+        fastest = p50;
+    }
     std::sort(browser_side.begin(), browser_side.end());
     const double browser_p50 = browser_side.empty() ? 0.0 : static_cast<double>(browser_side[browser_side.size() / 2]);
     std::sort(post_hop.begin(), post_hop.end());
     const double post_p50 = post_hop.empty() ? 0.0 : static_cast<double>(post_hop[post_hop.size() / 2]);
     auto per_trip = [](double micros, long trips) { return trips > 0 ? micros / trips : 0.0; };
-    std::printf("%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus %8.1f/%-7.1fus %8.1f/%-7.1fus\n",
-                size, bridge.p50, bridge.p99, raw.p50, raw.p99, raw.p50 > 0 ? bridge.p50 / raw.p50 : 0.0, browser_p50,
-                post_p50, per_trip(bridge_cpu.ui, bridge_cpu.trips), per_trip(bridge_cpu.web, bridge_cpu.trips),
-                per_trip(raw_cpu.ui, raw_cpu.trips), per_trip(raw_cpu.web, raw_cpu.trips));
+    std::printf(
+        "%-8zu %10.0fus %10.0fus %10.0fus %10.0fus %10.0fus %10.0fus %10.0fus %10.0fus %8.2f %12.0fus %10.0fus "
+        "%8.1f/%-7.1fus %8.1f/%-7.1fus %8.1f/%-7.1fus %8.1f/%-7.1fus\n",
+        size, bridge.p50, bridge.p99, raw.p50, raw.p99, reply.p50, reply.p99, script.p50, script.p99,
+        fastest > 0 ? bridge.p50 / fastest : 0.0, browser_p50, post_p50, per_trip(bridge_cpu.ui, bridge_cpu.trips),
+        per_trip(bridge_cpu.web, bridge_cpu.trips), per_trip(raw_cpu.ui, raw_cpu.trips),
+        per_trip(raw_cpu.web, raw_cpu.trips), per_trip(reply_cpu.ui, reply_cpu.trips),
+        per_trip(reply_cpu.web, reply_cpu.trips), per_trip(script_cpu.ui, script_cpu.trips),
+        per_trip(script_cpu.web, script_cpu.trips));
     std::fflush(stdout);
   }
   host.AttachRoot(nullptr);

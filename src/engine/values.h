@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -89,6 +90,24 @@ class Value {
   ListValue list_;
 };
 
+class ProcessMessage;
+
+// The way back of a message that arrived from a render process: an answer
+// sent on it rides on the engine's own reply to that message, instead of
+// travelling as a message of its own, and reaches the sender's
+// OnProcessMessageReceived as any message from this process does; answers
+// arrive in the order they were sent. One answer per message: a second one is dropped, and so is an
+// answer whose page has gone.
+//
+//   if (auto reply = message->GetReply()) reply->Send(answer);
+//   else browser->GetMainFrame()->SendProcessMessage(engine::ProcessId::kRenderer, answer);
+class ProcessMessageReply {
+ public:
+  virtual ~ProcessMessageReply() = default;
+  // False when the answer was dropped (answered already, or the page is gone).
+  virtual bool Send(RefPtr<ProcessMessage> answer) = 0;
+};
+
 class ProcessMessage {
  public:
   static RefPtr<ProcessMessage> Create(const String& name);
@@ -97,11 +116,18 @@ class ProcessMessage {
   const String& GetName() const { return name_; }
   ListValue* GetArgumentList() { return &arguments_; }
   const ListValue* GetArgumentList() const { return &arguments_; }
+  // A copy of the name and arguments (without the reply).
   RefPtr<ProcessMessage> Copy() const;
+  // The way back of a received message, where the engine has one (null for
+  // a message this process made, and for messages from the browser process).
+  const RefPtr<ProcessMessageReply>& GetReply() const { return reply_; }
+  // Set by the engine when the message arrives.
+  void SetReply(RefPtr<ProcessMessageReply> reply) { reply_ = std::move(reply); }
 
  private:
   String name_;
   ListValue arguments_;
+  RefPtr<ProcessMessageReply> reply_;
 };
 
 }  // namespace engine

@@ -33,7 +33,8 @@ struct CallCppFunctionMessage {
   int callback_id = 0;  // page-callback identifier
 };
 
-// browser -> render: the answer to a page's call.
+// browser -> render: the answer to a page's call, on the call's own reply
+// (engine::ProcessMessageReply) where the engine gives one, else as a message.
 struct ExecuteJsCallbackMessage {
   int callback_id = 0;  // page-callback identifier
   bool has_error = false;

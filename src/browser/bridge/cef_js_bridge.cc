@@ -29,6 +29,16 @@ void SendToRenderer(const RefPtr<engine::Browser>& browser, RefPtr<engine::Proce
     frame->SendProcessMessage(engine::ProcessId::kRenderer, std::move(message));
 }
 
+// The answer to a page's call: on the call's reply when it has one, else as
+// a message of its own.
+void SendAnswer(const RefPtr<engine::Browser>& browser, const RefPtr<engine::ProcessMessageReply>& reply,
+                RefPtr<engine::ProcessMessage> answer) {
+  if (reply)
+    reply->Send(std::move(answer));
+  else
+    SendToRenderer(browser, std::move(answer));
+}
+
 // The page's own JSON.<name> in the entered context, or null.
 RefPtr<V8Value> JsonFunction(const RefPtr<engine::V8Context>& context, const String& name) {
   auto global = context->GetGlobal();
@@ -205,7 +215,7 @@ bool CefJSBridge::RegisterNativeFunction(const String& name, NativeFunction func
 }
 
 bool CefJSBridge::RunNativeFunction(const String& name, std::string params, int callback_id,
-                                    RefPtr<engine::Browser> browser) {
+                                    RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply) {
   // A name with a control character is never looked up: it is no registered name.
   const bool valid_name = IsFunctionName(name);
   auto it = browser && valid_name
@@ -214,16 +224,19 @@ bool CefJSBridge::RunNativeFunction(const String& name, std::string params, int 
   if (it == native_functions.end() && valid_name)
     it = native_functions.find(std::make_pair(name, kGlobalBrowser));
   if (it == native_functions.end() || !it->second) {
-    SendToRenderer(browser, Encode(ExecuteJsCallbackMessage{callback_id, true, base::UTF16ToUTF8(kFunctionNotExist)}));
+    SendAnswer(browser, reply,
+               Encode(ExecuteJsCallbackMessage{callback_id, true, base::UTF16ToUTF8(kFunctionNotExist)}));
     return false;
   }
   NativeFunction function = it->second;
-  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = std::move(params), callback_id, browser] {
-    ReplyCallback reply = [callback_id, browser](bool has_error, const std::string& result) {
-      // Each answer is a message of its own; the page keeps only the first.
-      SendToRenderer(browser, Encode(ExecuteJsCallbackMessage{callback_id, has_error, result}));
+  base::ThreadManager::PostTask(base::kThreadUI, [function, utf8 = std::move(params), callback_id, browser,
+                                                  way_back = std::move(reply)] {
+    // On the call's reply only the first answer goes; as messages of their
+    // own each goes and the page keeps only the first.
+    ReplyCallback answer = [callback_id, browser, way_back](bool has_error, const std::string& result) {
+      SendAnswer(browser, way_back, Encode(ExecuteJsCallbackMessage{callback_id, has_error, result}));
     };
-    function(utf8, std::move(reply));
+    function(utf8, std::move(answer));
   });
   return true;
 }

@@ -78,8 +78,11 @@ class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<Cef
   // A page called name with the parameters as UTF-8 (as they come from the
   // page): runs the function registered for browser, else the global one, on
   // the UI thread; answers "Function does not exist." (and returns false)
-  // when there is none.
-  bool RunNativeFunction(const String& name, std::string params, int callback_id, RefPtr<engine::Browser> browser);
+  // when there is none. The answer goes on reply, the call's way back, when
+  // there is one (once: a second answer is dropped), else as a message to
+  // browser's page (each answer, of which the page keeps the first).
+  bool RunNativeFunction(const String& name, std::string params, int callback_id, RefPtr<engine::Browser> browser,
+                         RefPtr<engine::ProcessMessageReply> reply = nullptr);
   // A page function answered m: its native callback runs on the UI thread and
   // m is forgotten. Always false, as callers of the protocol expect.
   bool RunNativeCallback(int callback_id, const String& result);

@@ -280,11 +280,11 @@ bool CefControlBase::OnFileDialog(RefPtr<engine::Browser>, engine::FileDialogMod
 }
 
 bool CefControlBase::OnCallCppFunction(const String& function_name, std::string params, int callback_id,
-                                       RefPtr<engine::Browser> browser) {
+                                       RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply) {
   if (!js_bridge)
     return false;
   native_call_thread = base::ThreadManager::QueryThreadId();
-  return js_bridge->RunNativeFunction(function_name, std::move(params), callback_id, browser);
+  return js_bridge->RunNativeFunction(function_name, std::move(params), callback_id, browser, std::move(reply));
 }
 
 bool CefControlBase::OnExecuteCppCallback(int callback_id, const String& result) {

@@ -194,7 +194,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
                     const String& default_file_path, const std::vector<String>& accept_filters,
                     int selected_accept_filter, RefPtr<engine::FileDialogCallback> callback) override;
   bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
-                         RefPtr<engine::Browser> browser) override;
+                         RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply = nullptr) override;
   bool OnExecuteCppCallback(int callback_id, const String& result) override;
 
  protected:

@@ -60,9 +60,11 @@ bool BrowserHandler::OnProcessMessageReceived(RefPtr<engine::Browser> browser, R
     return true;
   }
   if (auto call = DecodeCallCppFunction(*message)) {
-    // The parameters (up to megabytes) move on: the message ends here.
+    // The parameters (up to megabytes) move on: the message ends here. Its
+    // way back goes with them, for the answer.
     if (delegate)
-      delegate->OnCallCppFunction(call->name, std::move(call->params), call->callback_id, browser);
+      delegate->OnCallCppFunction(call->name, std::move(call->params), call->callback_id, browser,
+                                  message->GetReply());
     return true;
   }
   if (auto answer = DecodeExecuteCppCallback(*message)) {

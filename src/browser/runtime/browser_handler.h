@@ -115,9 +115,10 @@ class BrowserHandler : public base::SupportWeakCallback,
     virtual bool OnFileDialog(RefPtr<engine::Browser> browser, engine::FileDialogMode mode, const String& title,
                               const String& default_file_path, const std::vector<String>& accept_filters,
                               int selected_accept_filter, RefPtr<engine::FileDialogCallback> callback) = 0;
-    // The parameters are the UTF-8 they travel in.
+    // The parameters are the UTF-8 they travel in; reply is the call's way
+    // back where the engine gives one (null: answers go as messages).
     virtual bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
-                                   RefPtr<engine::Browser> browser) = 0;
+                                   RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply) = 0;
     virtual bool OnExecuteCppCallback(int callback_id, const String& result) = 0;
   };
 

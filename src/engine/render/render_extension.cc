@@ -19,6 +19,7 @@
 #include "engine/render/jsc_script.h"
 #include "engine/null_browser.h"
 #include "engine/render/allocator_tuning.h"
+#include "engine/render/echo_probe.h"
 #include "engine/render/focus_watcher.h"
 #include "engine/render/held_requests.h"
 #include "engine/render/popup_watcher.h"
@@ -246,6 +247,35 @@ RefPtr<V8Context> FindContext(JSGlobalContextRef js) {
   return nullptr;
 }
 
+// A user message from the view (a message of its own or the reply to one of
+// ours) goes to the process application as the browser's process message.
+void DeliverFromBrowser(WebKitWebPage* page, WebKitUserMessage* user_message) {
+  auto browser = FindBrowser(webkit_web_page_get_id(page));
+  RenderProcessHandler* handler = Handler();
+  const char* name = webkit_user_message_get_name(user_message);
+  if (!browser || !browser->page() || !handler || !name)
+    return;
+  auto message = ProcessMessage::Create(U16(name));
+  // Parameters of another shape are not ours: dropped.
+  if (!webkit::VariantToList(webkit_user_message_get_parameters(user_message), message->GetArgumentList()))
+    return;
+  handler->OnProcessMessageReceived(browser, browser->GetMainFrame(), ProcessId::kBrowser, message);
+}
+
+// The view's answer on a message's reply. Nothing comes back when the view
+// did not answer (WebKit then reports an error) or the page has gone.
+void OnBrowserReply(GObject* source, GAsyncResult* result, gpointer) {
+  WebKitWebPage* page = WEBKIT_WEB_PAGE(source);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(page, result, &error);
+  if (!reply) {
+    g_clear_error(&error);
+    return;
+  }
+  DeliverFromBrowser(page, reply);
+  g_object_unref(reply);
+}
+
 void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> message) {
   auto browser = FindBrowser(page_id_);
   if (target != ProcessId::kBrowser || !message || !browser || !browser->page())
@@ -253,7 +283,10 @@ void RenderFrame::SendProcessMessage(ProcessId target, RefPtr<ProcessMessage> me
   KeepFreeEngineMemoryLonger();
   WebKitUserMessage* user_message = webkit_user_message_new(U8(message->GetName()).c_str(),
                                                             webkit::ListToVariant(*message->GetArgumentList()));
-  webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, nullptr, nullptr);
+  // Always with a reply: the browser may answer on it (ProcessMessageReply)
+  // instead of with a message of its own; a message nobody answers costs
+  // WebKit's empty reply.
+  webkit_web_page_send_message_to_view(browser->page(), user_message, nullptr, OnBrowserReply, nullptr);
 }
 
 class RenderRuntime : public Runtime {
@@ -348,12 +381,9 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
   auto browser = FindBrowser(webkit_web_page_get_id(page));
   RenderProcessHandler* handler = Handler();
   const char* name = webkit_user_message_get_name(user_message);
-  if (webkit::IsMessage(name, webkit::kEchoMessage)) {
-    // The engine's own round-trip probe: answered at once, as it came.
-    GVariant* parameters = webkit_user_message_get_parameters(user_message);
-    webkit_user_message_send_reply(user_message, webkit_user_message_new(webkit::kEchoMessage, parameters));
+  // The engine's own round-trip probes.
+  if (HandleEchoProbe(page, user_message))
     return TRUE;
-  }
   if (webkit::IsMessage(name, webkit::kHoldNavigationsMessage)) {
     GVariant* parameters = webkit_user_message_get_parameters(user_message);
     if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
@@ -365,11 +395,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* user_message, gpo
   }
   if (!browser || !handler || !name)
     return FALSE;
-  auto message = ProcessMessage::Create(U16(name));
-  // Parameters of another shape are not ours: dropped.
-  if (!webkit::VariantToList(webkit_user_message_get_parameters(user_message), message->GetArgumentList()))
-    return TRUE;
-  handler->OnProcessMessageReceived(browser, browser->GetMainFrame(), ProcessId::kBrowser, message);
+  DeliverFromBrowser(page, user_message);
   return TRUE;
 }
 

@@ -4,8 +4,11 @@
 //
 //   "engine.main-frame"  page -> view: the main frame's identifier, "(x)", after
 //                        each document load (WebKit has no view-side frame ids)
-//   "engine.echo"        view -> page: answered at once with its own
-//                        parameters (for measuring the channel)
+//   "engine.echo"        either way: answered at once, on its reply, with
+//                        its own parameters (for measuring the channel)
+//   "engine.echo-from-page"  view -> page: "(is)", a count and a text: the
+//                        page sends the view "engine.echo" "(s)" with the text
+//                        that many times, each after the previous answer
 //   "engine.hold-navigations"  view -> page: "(s)", the text whose requests
 //                        the page holds back ("" holds none)
 //   "engine.main-popup"  page -> view: "(s)", a URL the main frame itself is
@@ -25,6 +28,7 @@ namespace engine::webkit {
 
 inline constexpr char kMainFrameMessage[] = "engine.main-frame";
 inline constexpr char kEchoMessage[] = "engine.echo";
+inline constexpr char kEchoFromPageMessage[] = "engine.echo-from-page";
 inline constexpr char kHoldNavigationsMessage[] = "engine.hold-navigations";
 inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
 inline constexpr char kMainPopupMessage[] = "engine.main-popup";

@@ -11,6 +11,7 @@
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_handler_adapters.h"
+#include "engine/webkit/webkit_message_reply.h"
 #include "engine/webkit/webkit_tuning.h"
 
 namespace engine::webkit {
@@ -651,6 +652,11 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   GVariant* parameters = webkit_user_message_get_parameters(user_message);
   if (!name)
     return TRUE;
+  if (IsMessage(name, kEchoMessage)) {
+    // The engine's round-trip probe from the page: answered at once, as it came.
+    webkit_user_message_send_reply(user_message, webkit_user_message_new(kEchoMessage, parameters));
+    return TRUE;
+  }
   if (IsMessage(name, kMainFrameMessage)) {
     int64_t id = 0;
     if (DecodeMainFrame(parameters, &id))
@@ -686,6 +692,9 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   // Parameters of another shape are not ours: dropped.
   if (!VariantToList(parameters, message->GetArgumentList()))
     return TRUE;
+  // An answer may go back on the message's own reply (the page sends each
+  // message with one).
+  message->SetReply(std::make_shared<UserMessageReply>(user_message, self->weak_from_this()));
   self->client_->OnProcessMessageReceived(self->shared_from_this(), self->main_frame_, ProcessId::kRenderer, message);
   return TRUE;
 }

@@ -99,7 +99,10 @@ class HostDelegate : public comp::BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return false;
   }
-  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>) override { return false; }
+  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>,
+                         RefPtr<engine::ProcessMessageReply>) override {
+    return false;
+  }
   bool OnExecuteCppCallback(int, const String&) override { return false; }
 
  private:

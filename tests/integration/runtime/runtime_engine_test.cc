@@ -126,7 +126,10 @@ class TestDelegate : public BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return false;
   }
-  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>) override { return false; }
+  bool OnCallCppFunction(const String&, std::string, int, RefPtr<engine::Browser>,
+                         RefPtr<engine::ProcessMessageReply>) override {
+    return false;
+  }
   bool OnExecuteCppCallback(int, const String&) override { return false; }
 
   bool Saw(const std::string& event) const {

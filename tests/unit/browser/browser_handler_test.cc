@@ -83,8 +83,10 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
                     const std::vector<String>&, int, RefPtr<engine::FileDialogCallback>) override {
     return true;
   }
-  bool OnCallCppFunction(const String& name, std::string params, int id, RefPtr<engine::Browser>) override {
+  bool OnCallCppFunction(const String& name, std::string params, int id, RefPtr<engine::Browser>,
+                         RefPtr<engine::ProcessMessageReply> reply) override {
     calls.push_back(base_name(name) + "(" + params + ")#" + std::to_string(id));
+    replies.push_back(std::move(reply));
     return true;
   }
   bool OnExecuteCppCallback(int id, const String& result) override {
@@ -97,6 +99,7 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
   std::vector<std::string> events;
   std::vector<String> popup_urls;
   std::vector<std::string> calls;
+  std::vector<RefPtr<engine::ProcessMessageReply>> replies;  // of the calls, in order
   std::vector<uint8_t> painted_first_bytes;
   std::vector<const uint8_t*> painted_pixels;
   bool popup_answer = true;
@@ -381,11 +384,17 @@ TEST_F(BrowserHandlerTest, ProcessMessagesOfTheProtocolReachTheDelegate) {
     a->SetBool(0, true);
   })));
   EXPECT_TRUE(handler->IsFocusOnEditable());
-  EXPECT_TRUE(handler->OnProcessMessageReceived(browser, nullptr, renderer, message(u"CallCppFunction", [](auto* a) {
+  auto call = message(u"CallCppFunction", [](auto* a) {
     a->SetString(0, u"ShowMessageBox");
     a->SetString(1, u"{}");
     a->SetInt(2, 4);
-  })));
+  });
+  // The call's way back goes with it to the delegate.
+  auto reply = std::make_shared<browser_test::FakeReply>();
+  call->SetReply(reply);
+  EXPECT_TRUE(handler->OnProcessMessageReceived(browser, nullptr, renderer, call));
+  ASSERT_EQ(delegate.replies.size(), 1u);
+  EXPECT_EQ(delegate.replies[0], reply);
   EXPECT_TRUE(handler->OnProcessMessageReceived(browser, nullptr, renderer, message(u"ExecuteCppCallback", [](auto* a) {
     a->SetString(0, u"{\"ok\":1}");
     a->SetInt(1, 9);

@@ -252,6 +252,7 @@ class BrowserBridgeTest : public EngineTest {
   std::shared_ptr<FakeBrowser> one = std::make_shared<FakeBrowser>(1);
   std::shared_ptr<FakeBrowser> two = std::make_shared<FakeBrowser>(2);
   CefJSBridge bridge;
+  comp::ReplyCallback kept;  // a native function's reply, kept for later
 };
 
 comp::NativeFunction Answer(std::vector<std::string>* log, std::string name) {
@@ -309,6 +310,55 @@ TEST_F(BrowserBridgeTest, AMissingFunctionIsAnsweredAtOnceWithTheErrorText) {
   EXPECT_EQ(answer->GetArgumentList()->GetInt(0), 11);
   EXPECT_TRUE(answer->GetArgumentList()->GetBool(1));
   EXPECT_EQ(answer->GetArgumentList()->GetString(2), u"{\"message\":\"Function does not exist.\"}");
+}
+
+TEST_F(BrowserBridgeTest, AnAnswerTakesTheCallsReplyAndOnlyTheFirstOneGoes) {
+  bridge.RegisterNativeFunction(
+      u"Twice",
+      [](const std::string& params, comp::ReplyCallback reply) {
+        reply(false, params);
+        reply(true, "{\"second\":1}");
+      },
+      nullptr, false);
+  bridge.RegisterNativeFunction(
+      u"Later", [this](const std::string&, comp::ReplyCallback reply) { kept = reply; }, nullptr, false);
+  struct Case {
+    const char* what;
+    std::u16string name;
+    bool page_gone;  // before the answer
+    bool found;
+    bool has_error;
+    std::u16string result;  // empty: nothing reaches the page
+  };
+  const Case cases[] = {
+      {"a function answering twice", u"Twice", false, true, false, u"{\"a\":1}"},
+      {"a missing function", u"Missing", false, false, true, comp::kFunctionNotExist},
+      {"an answer after the page has gone", u"Later", true, true, false, u""},
+  };
+  int callback_id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reply = std::make_shared<FakeReply>();
+    one->main_frame->sent.clear();
+    EXPECT_EQ(bridge.RunNativeFunction(c.name, "{\"a\":1}", ++callback_id, one, reply), c.found);
+    RunUITasks();
+    reply->page_gone = c.page_gone;
+    if (kept) {
+      kept(false, "{}");
+      kept = nullptr;
+    }
+    EXPECT_TRUE(one->main_frame->sent.empty()) << "no message of its own besides the reply";
+    if (c.result.empty()) {
+      EXPECT_EQ(reply->answer, nullptr);
+      continue;
+    }
+    ASSERT_NE(reply->answer, nullptr);
+    EXPECT_EQ(reply->answer->GetName(), u"ExecuteJsCallback");
+    const auto* args = reply->answer->GetArgumentList();
+    EXPECT_EQ(args->GetInt(0), callback_id);
+    EXPECT_EQ(args->GetBool(1), c.has_error);
+    EXPECT_EQ(args->GetString(2), c.result);
+  }
 }
 
 TEST_F(BrowserBridgeTest, ANameWithAControlCharacterIsNeitherRegisteredNorFound) {

@@ -91,6 +91,22 @@ class FakeRuntime : public engine::Runtime {
 
 class FakeBrowser;
 
+// A received message's way back, kept as the engine keeps its promise: the
+// first answer goes, later ones and those after the page has gone are dropped.
+class FakeReply : public engine::ProcessMessageReply {
+ public:
+  bool Send(RefPtr<engine::ProcessMessage> message) override {
+    ++sends;
+    if (answer || page_gone)
+      return false;
+    answer = std::move(message);
+    return true;
+  }
+  RefPtr<engine::ProcessMessage> answer;
+  int sends = 0;
+  bool page_gone = false;
+};
+
 class FakeFrame : public engine::Frame {
  public:
   FakeFrame(FakeBrowser* browser, bool is_main, int64_t id) : browser_(browser), is_main_(is_main), id_(id) {}
