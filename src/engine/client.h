@@ -114,8 +114,13 @@ class DisplayHandler {
   virtual void OnTitleChange(RefPtr<Browser> browser, const String& title) {}
   // Never raised on WebKitGTK: favicons are not reported.
   virtual void OnFaviconURLChange(RefPtr<Browser> browser, const std::vector<String>& icon_urls) {}
-  // Never raised on WebKitGTK: full-screen requests of pages are not reported.
-  virtual void OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) {}
+  // The page asks for full screen (fullscreen true: one of its elements, after
+  // the player's click or key; the engine refuses it without one) or leaves it
+  // (false: its exitFullscreen, the engine's own Esc, a navigation). On
+  // entering, true lets the page have it and the client makes its window full
+  // screen; false refuses it (the page's request fails). Leaving cannot be
+  // refused: the client puts its window back; the result is not used.
+  virtual bool OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) { return false; }
   // Never raised on WebKitGTK: the view shows its own tooltips.
   virtual bool OnTooltip(RefPtr<Browser> browser, String& text) { return false; }
   // Never raised on WebKitGTK: no status text is reported.

@@ -88,6 +88,11 @@ void CefControlBase::CaptureVisibleArea(engine::BrowserHost::CaptureCallback don
   host->CaptureVisibleArea(std::move(done));
 }
 
+void CefControlBase::ExitFullscreen() {
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->ExitFullscreen(true);
+}
+
 void CefControlBase::SetHeldNavigationText(const String& text) {
   held_text = text;
   if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
@@ -292,6 +297,10 @@ bool CefControlBase::OnExecuteCppCallback(int callback_id, const String& result)
     return false;
   }
   return js_bridge->RunNativeCallback(callback_id, result);
+}
+
+bool CefControlBase::OnFullscreenModeChange(RefPtr<engine::Browser>, bool fullscreen) {
+  return cb_fullscreen_mode_change && cb_fullscreen_mode_change(fullscreen);
 }
 
 }  // namespace comp
