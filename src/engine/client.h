@@ -114,12 +114,13 @@ class DisplayHandler {
   virtual void OnTitleChange(RefPtr<Browser> browser, const String& title) {}
   // Never raised on WebKitGTK: favicons are not reported.
   virtual void OnFaviconURLChange(RefPtr<Browser> browser, const std::vector<String>& icon_urls) {}
-  // The page asks for full screen (fullscreen true: one of its elements, after
-  // the player's click or key; the engine refuses it without one) or leaves it
-  // (false: its exitFullscreen, the engine's own Esc, a navigation). On
-  // entering, true lets the page have it and the client makes its window full
-  // screen; false refuses it (the page's request fails). Leaving cannot be
-  // refused: the client puts its window back; the result is not used.
+  // An element of the page went full screen (fullscreen true: after the
+  // player's click or key, where the host allows it; see
+  // BrowserHost::SetFullscreenAllowed) and fills the view, or it left full
+  // screen (false: its exitFullscreen, the engine's own Esc, a navigation).
+  // The client makes its window full screen, or puts it back. On entering,
+  // false says the client did not take it: the engine ends the page's full
+  // screen again at once. On leaving the result is not used.
   virtual bool OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) { return false; }
   // Never raised on WebKitGTK: the view shows its own tooltips.
   virtual bool OnTooltip(RefPtr<Browser> browser, String& text) { return false; }

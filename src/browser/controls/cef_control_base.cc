@@ -93,6 +93,12 @@ void CefControlBase::ExitFullscreen() {
     host->ExitFullscreen(true);
 }
 
+void CefControlBase::SetFullscreenModeChangeCallback(OnFullscreenModeChangeEvent callback) {
+  cb_fullscreen_mode_change = std::move(callback);
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->SetFullscreenAllowed(static_cast<bool>(cb_fullscreen_mode_change));
+}
+
 void CefControlBase::SetHeldNavigationText(const String& text) {
   held_text = text;
   if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
@@ -220,9 +226,10 @@ bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame
 }
 
 void CefControlBase::OnAfterCreated(RefPtr<engine::Browser> browser) {
-  if (!held_text.empty() && browser) {
-    if (auto host = browser->GetHost())
+  if (auto host = browser ? browser->GetHost() : nullptr) {
+    if (!held_text.empty())
       host->SetHeldNavigationText(held_text);
+    host->SetFullscreenAllowed(static_cast<bool>(cb_fullscreen_mode_change));
   }
   if (cb_after_created)
     cb_after_created(browser);

@@ -67,8 +67,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   using OnDevToolAttachedStateChangeEvent = std::function<void(bool shown)>;
   // The page's web process ended (crash, kill, out of memory); the view is blank until reloaded.
   using OnRenderProcessTerminatedEvent = std::function<void(engine::TerminationStatus status)>;
-  // The page asks for full screen (true: answer true to make the window full
-  // screen, false to refuse) or has left it (false: put the window back).
+  // The page's element went full screen (true: answer true once the window
+  // is full screen, false to send the element back) or left it (false: put
+  // the window back).
   using OnFullscreenModeChangeEvent = std::function<bool(bool fullscreen)>;
 
   CefControlBase() = default;
@@ -159,10 +160,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void SetRenderProcessTerminatedCallback(OnRenderProcessTerminatedEvent callback) {
     cb_render_process_terminated = std::move(callback);
   }
-  // Without one, the page's full screen is refused.
-  void SetFullscreenModeChangeCallback(OnFullscreenModeChangeEvent callback) {
-    cb_fullscreen_mode_change = std::move(callback);
-  }
+  // Without one the page may not ask for full screen (its request fails);
+  // kept for the browser to come.
+  void SetFullscreenModeChangeCallback(OnFullscreenModeChangeEvent callback);
 
   // ---- BrowserHandler::HandlerDelegate -------------------------------------------
   void OnPaint(RefPtr<engine::Browser>, engine::PaintElementType, const std::vector<engine::Rect>&, const void*, int,

@@ -18,7 +18,7 @@
 // Without a delegate the handler's own policies apply: popups load in the
 // current browser, script dialogs are suppressed, context menus on the page
 // are cleared, downloads do not start, quota is granted up to 20 MiB, a
-// page's full screen is refused.
+// page's full screen is not taken.
 
 #include <cstdint>
 #include <memory>
@@ -120,10 +120,10 @@ class BrowserHandler : public base::SupportWeakCallback,
     virtual bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                                    RefPtr<engine::Browser> browser) = 0;
     virtual bool OnExecuteCppCallback(int callback_id, const String& result) = 0;
-    // The shown browser's page asks for full screen (true) or leaves it
-    // (false). On entering, true lets it have it (the control's window goes
-    // full screen), false refuses it; leaving cannot be refused (the result
-    // is not used). By default refused.
+    // The shown browser's page went full screen (true) or left it (false).
+    // On entering, true: the control's window is full screen now; false: the
+    // element is sent back at once. On leaving the result is not used. By
+    // default not taken.
     virtual bool OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) {
       (void)browser;
       (void)fullscreen;
@@ -206,7 +206,7 @@ class BrowserHandler : public base::SupportWeakCallback,
   }
   bool OnTooltip(RefPtr<engine::Browser>, String&) override { return false; }
   bool OnAutoResize(RefPtr<engine::Browser>, int, int) override { return false; }
-  // At once: the delegate decides, for the shown browser only; refused without one.
+  // At once: the delegate takes it, for the shown browser only; not taken without one.
   bool OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) override;
 
   // engine::RequestHandler

@@ -111,6 +111,7 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   double GetZoomFactor() override;
   void CaptureVisibleArea(CaptureCallback done) override;
   void ExitFullscreen(bool will_cause_resize) override;
+  void SetFullscreenAllowed(bool allowed) override;
   void SetFocus(bool focus) override;
   void WasHidden(bool hidden) override;
   void WasResized() override;

@@ -36,26 +36,35 @@ constexpr int kStageX = 100, kStageY = 100;
 
 // The stage's script. A click asks for full screen, or leaves it when the page
 // has it; "request" and "exit" report the promises' outcomes, "change" each
-// fullscreenchange (the full-screen element's id or "none", and the layout).
-// With ask_at_load the page also asks by itself, with no click, 500 ms after
-// its load; with ask_again it asks again as soon as it loses full screen.
+// fullscreenchange (the full-screen element's id, or "none"), "layout" the
+// page's size at load and on each resize. With ask_at_load the page also asks
+// by itself, with no click, 500 ms after its load; with ask_again it asks
+// again at once whenever full screen is taken from it (not by its own exit).
 std::string StageScript(bool ask_at_load, bool ask_again) {
   std::string script = R"JS(
 var stage = document.getElementById('stage');
+var leaving = false;
 function outcome(event) {
   return [function () { report(event, 'ok'); }, function (e) { report(event, 'rejected ' + e.name); }];
 }
-function ask() { var o = outcome('request'); stage.requestFullscreen().then(o[0], o[1]); }
+function ask() {
+  var o = outcome('request');
+  try { stage.requestFullscreen().then(o[0], o[1]); } catch (e) { report('request', 'threw ' + e.name); }
+}
+report('api', typeof stage.requestFullscreen + ' ' + document.fullscreenEnabled + ' ' + typeof stage.webkitRequestFullscreen);
 document.addEventListener('fullscreenchange', function () {
-  report('change', (document.fullscreenElement ? document.fullscreenElement.id : 'none') + ' ' +
-         innerWidth + 'x' + innerHeight);
-  if (ASK_AGAIN && !document.fullscreenElement) ask();
+  report('change', document.fullscreenElement ? document.fullscreenElement.id : 'none');
+  if (ASK_AGAIN && !document.fullscreenElement && !leaving) ask();
+  leaving = false;
 });
 stage.addEventListener('click', function () {
   if (!document.fullscreenElement) { ask(); return; }
+  leaving = true;
   var o = outcome('exit'); document.exitFullscreen().then(o[0], o[1]);
 });
 if (ASK_AT_LOAD) addEventListener('load', function () { setTimeout(ask, 500); });
+function layout() { report('layout', innerWidth + 'x' + innerHeight); }
+addEventListener('resize', layout); layout();
 report('page-loaded', location.pathname);
 )JS";
   auto replace = [&](const std::string& name, bool value) {
@@ -150,20 +159,119 @@ class PageFullScreen : public testing::TestWithParam<bool> {
   XWindow game_;
 };
 
-TEST_P(PageFullScreen, Experiment) {
-  ASSERT_NO_FATAL_FAILURE(EnterGame(false, true));
-  std::printf("before: %s\n", Geometry(game_).c_str());
-  ClickStage(game_, false);
-  client_.WaitForReports("request", 1, 5000);
-  client_.Pump(1500);
-  std::printf("request: %s change: %s\n", Last("request").c_str(), Last("change").c_str());
-  std::printf("after: %s\n", Geometry(Now(game_)).c_str());
-  std::string shot = client_.Screenshot("exp-full");
-  std::printf("pixels: %s %s\n", PixelOf(shot, 10, 10).c_str(), PixelOf(shot, 960, 540).c_str());
-  Key("Escape");
-  client_.Pump(2500);
-  std::printf("after esc: %s change: %s requests: %zu last %s\n", Geometry(Now(game_)).c_str(), Last("change").c_str(), Count("request"), Last("request").c_str());
-  for (auto& r : client_.Requests("/report?")) std::printf("  %s\n", r.c_str());
+// The player's ways out of the page's full screen; each brings the window
+// back where it was, maximised or restored. Taken by a key, the page asks
+// again at once, and is refused: a key is no click.
+struct WayOut {
+  const char* key;  // xdotool's name of the player's key; null: the page's exitFullscreen
+  bool restored;    // the window is restored (not maximised) before the page asks
+};
+
+TEST_P(PageFullScreen, AfterAClickTheElementFillsTheScreenAndEachWayOutGoesBack) {
+  ASSERT_NO_FATAL_FAILURE(EnterGame(/*ask_at_load=*/false, /*ask_again=*/true));
+  const WayOut ways[] = {{nullptr, false}, {"Escape", false}, {"F11", true}, {"Escape", true}, {nullptr, true}};
+  for (const WayOut& way : ways) {
+    const bool by_key = way.key != nullptr;
+    const std::string name = std::string(by_key ? way.key : "exitFullscreen") + (way.restored ? "-restored" : "-maximised");
+    SCOPED_TRACE(name);
+    if (way.restored && Now(game_).width == kScreenWidth) {
+      client_.Click(game_.x + game_.width - kRestoreButtonFromRight, game_.y + kButtonY);
+      ASSERT_TRUE(client_.WaitUntil([&] { return Now(game_).width < kScreenWidth; }, 5000)) << "not restored";
+      client_.Pump(800);
+    }
+    const XWindow before = Now(game_);
+    ASSERT_TRUE(client_.WaitUntil([&] { return Last("layout") != "1920x1080"; }, 5000));
+    const std::string layout_before = Last("layout");
+    const size_t requests = Count("request"), changes = Count("change");
+
+    ClickStage(before, false);
+    ASSERT_TRUE(client_.WaitForReports("request", requests + 1, 8000)) << "the page's request never ended";
+    ASSERT_EQ(Last("request"), "ok");
+    EXPECT_TRUE(client_.WaitUntil([&] { return Geometry(Now(game_)) == "1920x1080+0+0"; }, 5000))
+        << "the window is not the monitor: " << Geometry(Now(game_));
+    EXPECT_TRUE(client_.WaitUntil([&] { return Last("layout") == "1920x1080"; }, 5000))
+        << "the page is not the screen's size: " << Last("layout");
+    EXPECT_EQ(Last("change"), "stage");
+    client_.Pump(600);
+    // The element's colour from corner to corner: no caption, no edges.
+    std::string shot = client_.Screenshot("page-full-screen-" + name);
+    for (auto [x, y] : {std::pair{1, 1}, {kScreenWidth - 2, 1}, {1, kScreenHeight - 2},
+                        {kScreenWidth - 2, kScreenHeight - 2}, {kScreenWidth / 2, kScreenHeight / 2}})
+      EXPECT_EQ(PixelOf(shot, x, y), kStageColour) << "at " << x << "," << y;
+
+    const size_t exits = Count("exit");
+    if (by_key)
+      Key(way.key);
+    else
+      ClickStage(before, /*full_screen=*/true);
+    EXPECT_TRUE(client_.WaitForReports("change", changes + 2, 8000)) << "the page did not leave full screen";
+    EXPECT_EQ(Last("change"), "none");
+    if (!by_key) {
+      EXPECT_TRUE(client_.WaitForReports("exit", exits + 1, 5000));
+      EXPECT_EQ(Last("exit"), "ok");
+    }
+    EXPECT_TRUE(client_.WaitUntil([&] { return Geometry(Now(game_)) == Geometry(before); }, 5000))
+        << "not back where it was: " << Geometry(Now(game_)) << " instead of " << Geometry(before);
+    EXPECT_TRUE(client_.WaitUntil([&] { return Last("layout") == layout_before; }, 5000))
+        << "the page is " << Last("layout") << " instead of " << layout_before;
+    if (by_key) {
+      // Asked again without a click: refused, and the window stays.
+      EXPECT_TRUE(client_.WaitForReports("request", requests + 2, 5000)) << "the page did not ask again";
+      EXPECT_EQ(Last("request").rfind("rejected", 0), 0u) << Last("request");
+    }
+    client_.Pump(800);
+    EXPECT_EQ(Geometry(Now(game_)), Geometry(before));
+    shot = client_.Screenshot("page-full-screen-back-" + name);
+    // The caption is back above the page, the stage in its place.
+    const int edge = way.restored ? 2 : 1;
+    EXPECT_NE(PixelOf(shot, before.x + 400, before.y + 10), kStageColour);
+    EXPECT_NE(PixelOf(shot, before.x + 400, before.y + 10), kPageBackground);
+    EXPECT_EQ(PixelOf(shot, before.x + edge + kStageX + 150, before.y + kCaptionHeight + kStageY + 100), kStageColour);
+    EXPECT_EQ(PixelOf(shot, before.x + edge + kStageX - 50, before.y + kCaptionHeight + kStageY - 50), kPageBackground);
+  }
+  EXPECT_EQ(Count("page-loaded"), 1u);
+}
+
+TEST_P(PageFullScreen, WithoutAClickTheRequestIsRefusedAndNothingMoves) {
+  ASSERT_NO_FATAL_FAILURE(EnterGame(/*ask_at_load=*/true));
+  ASSERT_TRUE(client_.WaitForReports("request", 1, 8000)) << "the page's request never ended";
+  EXPECT_EQ(Last("request").rfind("rejected", 0), 0u) << Last("request");
+  client_.Pump(1000);
+  EXPECT_EQ(Geometry(Now(game_)), Geometry(game_));
+  EXPECT_EQ(Count("change"), 0u);
+  EXPECT_EQ(Count("layout"), 1u) << "the page was resized: " << Last("layout");
+  const std::string shot = client_.Screenshot("page-full-screen-refused");
+  EXPECT_NE(PixelOf(shot, game_.x + 400, game_.y + 10), kStageColour) << "no caption";
+  EXPECT_EQ(PixelOf(shot, game_.x + 1 + kStageX + 150, game_.y + kCaptionHeight + kStageY + 100), kStageColour);
+}
+
+// The login window is a fixed part of the launcher: the page's request fails
+// after the player's click too, and neither window moves.
+TEST_P(PageFullScreen, TheLoginWindowRefusesItAndTheLauncherStays) {
+  client_.AddRoute(demo::Site::kPortal, "/game/s/wdAccess/", [](const demo::Request&, demo::Response* out) {
+    out->body = StagePage("Morvane 登录", /*ask_at_load=*/false);
+    out->body.insert(out->body.rfind("</script>"), "report('login-loaded', location.search);");
+  });
+  XWindow launcher, login;
+  ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
+  ASSERT_TRUE(client_.WaitForReports("page-loaded", 1));
+  client_.Pump(800);
+  launcher = Now(launcher);
+  login = Now(login);
+  client_.Click(login.x + kStageX + 150, login.y + kStageY + 100);
+  ASSERT_TRUE(client_.WaitForReports("request", 1, 8000)) << "the page's request never ended";
+  EXPECT_EQ(Last("request").rfind("rejected", 0), 0u) << Last("request");
+  client_.Pump(1000);
+  EXPECT_EQ(Geometry(Now(launcher)), Geometry(launcher));
+  EXPECT_EQ(Geometry(Now(login)), Geometry(login));
+  EXPECT_EQ(Count("change"), 0u);
+  EXPECT_EQ(Count("layout"), 1u) << "the page was resized: " << Last("layout");
+  const std::string shot = client_.Screenshot("login-full-screen-refused");
+  EXPECT_EQ(PixelOf(shot, login.x + kStageX + 150, login.y + kStageY + 100), kStageColour);
+  EXPECT_EQ(PixelOf(shot, login.x + kStageX - 50, login.y + kStageY - 50), kPageBackground);
+  EXPECT_NE(PixelOf(shot, launcher.x + 20, launcher.y + 20), kStageColour) << "the launcher is covered";
+  EXPECT_TRUE(client_.FindWindow(kLauncherTitle));
+  EXPECT_TRUE(client_.FindWindow(kLoginTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PageFullScreen, testing::Values(false, true),
