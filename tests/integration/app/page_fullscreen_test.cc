@@ -39,26 +39,27 @@ constexpr int kStageX = 100, kStageY = 100;
 // fullscreenchange (the full-screen element's id, or "none"), "layout" the
 // page's size at load and on each resize. With ask_at_load the page also asks
 // by itself, with no click, 500 ms after its load; with ask_again it asks
-// again at once whenever full screen is taken from it (not by its own exit).
-std::string StageScript(bool ask_at_load, bool ask_again) {
+// again at once whenever full screen is taken from it (not by its own exit);
+// with click_delay_ms a click asks only that much later.
+std::string StageScript(bool ask_at_load, bool ask_again, int click_delay_ms) {
   std::string script = R"JS(
 var stage = document.getElementById('stage');
 var leaving = false;
 function outcome(event) {
   return [function () { report(event, 'ok'); }, function (e) { report(event, 'rejected ' + e.name); }];
 }
+// A page without the API at all would throw here: "threw" tells it apart.
 function ask() {
   var o = outcome('request');
   try { stage.requestFullscreen().then(o[0], o[1]); } catch (e) { report('request', 'threw ' + e.name); }
 }
-report('api', typeof stage.requestFullscreen + ' ' + document.fullscreenEnabled + ' ' + typeof stage.webkitRequestFullscreen);
 document.addEventListener('fullscreenchange', function () {
   report('change', document.fullscreenElement ? document.fullscreenElement.id : 'none');
   if (ASK_AGAIN && !document.fullscreenElement && !leaving) ask();
   leaving = false;
 });
 stage.addEventListener('click', function () {
-  if (!document.fullscreenElement) { ask(); return; }
+  if (!document.fullscreenElement) { setTimeout(ask, CLICK_DELAY); return; }
   leaving = true;
   var o = outcome('exit'); document.exitFullscreen().then(o[0], o[1]);
 });
@@ -72,16 +73,17 @@ report('page-loaded', location.pathname);
   };
   replace("ASK_AGAIN", ask_again);
   replace("ASK_AT_LOAD", ask_at_load);
+  script.replace(script.find("CLICK_DELAY"), 11, std::to_string(click_delay_ms));
   return script;
 }
 
-std::string StagePage(const std::string& title, bool ask_at_load, bool ask_again = false) {
+std::string StagePage(const std::string& title, bool ask_at_load, bool ask_again = false, int click_delay_ms = 0) {
   return demo::Page(title,
                     std::string("<style>html,body{margin:0;background:#") + kPageBackground +
                         ";overflow:hidden}#stage{position:fixed;left:" + std::to_string(kStageX) +
                         "px;top:" + std::to_string(kStageY) + "px;width:300px;height:200px;background:#" +
                         kStageColour + "}</style>",
-                    "<div id='stage'></div><script>" + StageScript(ask_at_load, ask_again) + "</script>");
+                    "<div id='stage'></div><script>" + StageScript(ask_at_load, ask_again, click_delay_ms) + "</script>");
 }
 
 std::string Output(const std::string& command) {
@@ -124,9 +126,9 @@ class PageFullScreen : public testing::TestWithParam<bool> {
   }
 
   // Serves the game page (asking at load or not) and enters the game.
-  void EnterGame(bool ask_at_load, bool ask_again = false) {
+  void EnterGame(bool ask_at_load, bool ask_again = false, int click_delay_ms = 0) {
     client_.AddRoute(demo::Site::kGame, "/wd/play", [=](const demo::Request&, demo::Response* out) {
-      out->body = StagePage("Morvane 游戏", ask_at_load, ask_again);
+      out->body = StagePage("Morvane 游戏", ask_at_load, ask_again, click_delay_ms);
     });
     XWindow launcher, login;
     ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
@@ -241,6 +243,33 @@ TEST_P(PageFullScreen, WithoutAClickTheRequestIsRefusedAndNothingMoves) {
   EXPECT_EQ(Count("change"), 0u);
   EXPECT_EQ(Count("layout"), 1u) << "the page was resized: " << Last("layout");
   const std::string shot = client_.Screenshot("page-full-screen-refused");
+  EXPECT_NE(PixelOf(shot, game_.x + 400, game_.y + 10), kStageColour) << "no caption";
+  EXPECT_EQ(PixelOf(shot, game_.x + 1 + kStageX + 150, game_.y + kCaptionHeight + kStageY + 100), kStageColour);
+}
+
+// The page asks a moment after the player's click, and the player has hidden
+// the game with the boss key meanwhile: the window stays hidden, and comes
+// back as it was.
+TEST_P(PageFullScreen, APageAskingWhileTheBossKeyHidesTheGameLeavesItHidden) {
+  client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
+                                "pay_host={pay}\ngame_host={game}\nboss_key=Ctrl+Alt+Shift+F7\n") +
+                    (GetParam() ? "offscreen=1\n" : ""));
+  ASSERT_NO_FATAL_FAILURE(EnterGame(/*ask_at_load=*/false, /*ask_again=*/false, /*click_delay_ms=*/1500));
+  auto boss_key = [&] { client_.RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+F7"}); };
+  ClickStage(game_, false);
+  boss_key();
+  ASSERT_TRUE(client_.WaitUntil([&] { return client_.FindWindows("").empty(); }, 3000)) << "the game stayed";
+  ASSERT_TRUE(client_.WaitForReports("request", 1, 8000)) << "the page's request never ended";
+  std::printf("the page's request while hidden: %s, then %s\n", Last("request").c_str(), Last("change").c_str());
+  client_.Pump(1500);
+  EXPECT_TRUE(client_.FindWindows("").empty()) << "the page brought the hidden game back";
+  EXPECT_NE(Last("change"), "stage") << "the element stays full screen in the hidden window";
+  boss_key();
+  EXPECT_TRUE(client_.WaitUntil([&] { return Geometry(Now(game_)) == Geometry(game_); }, 5000))
+      << Geometry(Now(game_));
+  client_.Pump(800);
+  EXPECT_EQ(Geometry(Now(game_)), Geometry(game_));
+  const std::string shot = client_.Screenshot("page-full-screen-boss-key");
   EXPECT_NE(PixelOf(shot, game_.x + 400, game_.y + 10), kStageColour) << "no caption";
   EXPECT_EQ(PixelOf(shot, game_.x + 1 + kStageX + 150, game_.y + kCaptionHeight + kStageY + 100), kStageColour);
 }
