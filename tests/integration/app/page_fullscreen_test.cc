@@ -249,7 +249,8 @@ TEST_P(PageFullScreen, WithoutAClickTheRequestIsRefusedAndNothingMoves) {
 
 // The page asks a moment after the player's click, and the player has hidden
 // the game with the boss key meanwhile: the window stays hidden, and comes
-// back as it was.
+// back as it was. (A hidden child view's page is refused by the engine
+// itself; an off-screen view's page is not, and the window refuses it.)
 TEST_P(PageFullScreen, APageAskingWhileTheBossKeyHidesTheGameLeavesItHidden) {
   client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
                                 "pay_host={pay}\ngame_host={game}\nboss_key=Ctrl+Alt+Shift+F7\n") +
