@@ -58,6 +58,8 @@ void CefForm::InitWindow() {
       ToWeakCallback([this](engine::RefPtr<engine::Browser> browser, engine::RefPtr<engine::Frame> frame,
                             engine::RefPtr<engine::Request> request, bool) { return OnBeforeNavigate(browser, frame, request); }));
   cef_control->SetPopupUrlCallback(ToWeakCallback([this](const std::u16string& url) { return OnPopup(url); }));
+  // No full-screen callback: the login window is a fixed part of the
+  // launcher, so the page's requestFullscreen fails and nothing moves.
   // Which frame asks for the game is known only once its request is held back.
   cef_control->SetHeldNavigationText(kOpenGameMarker);
   page_recovery.Attach(cef_control, GetHWND());

@@ -1,6 +1,7 @@
 #include "app/cef_game_form.h"
 
 #include <ctime>
+#include <utility>
 
 #include "app/app_messages.h"
 #include "app/cef_form.h"
@@ -68,6 +69,8 @@ void CefGameForm::InitWindow() {
         ui::OpenInDefaultBrowser(url);
       return false;  // never loaded in the game window
     }));
+    cef_control->SetFullscreenModeChangeCallback(
+        ToWeakCallback([this](bool full_screen) { return OnPageFullScreen(full_screen); }));
     page_recovery.Attach(cef_control, GetHWND());
     cef_control->LoadURL(game_url);
   } else {
@@ -149,6 +152,7 @@ void CefGameForm::ApplySound() {
 }
 
 void CefGameForm::SetHiddenByBossKey(bool hidden) {
+  hidden_by_boss_key = hidden;
   sound.SetHiddenByBossKey(hidden);
   ApplySound();
 }
@@ -251,6 +255,12 @@ void CefGameForm::ApplyRememberedZoom(const std::u16string& url) {
 }
 
 void CefGameForm::SetFullScreen(bool full_screen) {
+  if (!full_screen && page_full_screen) {
+    // The player left (F11, Esc): the page's element goes back as well.
+    page_full_screen = false;
+    if (cef_control)
+      cef_control->ExitFullscreen();
+  }
   if (full_screen == IsFullScreen())
     return;
   // The page alone fills the screen: no caption, no edge strips.
@@ -259,6 +269,23 @@ void CefGameForm::SetFullScreen(bool full_screen) {
       control->SetVisible(!full_screen);
   }
   ShadowWndBase::SetFullScreen(full_screen);
+}
+
+bool CefGameForm::OnPageFullScreen(bool full_screen) {
+  if (!full_screen) {
+    // Left by the page itself (exitFullscreen, a navigation): the window
+    // goes back where it was.
+    if (std::exchange(page_full_screen, false))
+      SetFullScreen(false);
+    return true;
+  }
+  // A window the player cannot see (minimised, hidden by the boss key) is
+  // not brought back by the page.
+  if (hidden_by_boss_key || !IsWindowVisible() || IsMinimized())
+    return false;
+  page_full_screen = true;
+  SetFullScreen(true);
+  return true;
 }
 
 void CefGameForm::PostReturnToLogin() {

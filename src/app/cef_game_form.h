@@ -8,7 +8,9 @@
 // The player's comforts (game_keys.h has the keys): mute ("btn_mute" and
 // "btn_unmute", remembered across starts), a screenshot of the page into the
 // pictures folder ("btn_screenshot"), the page's zoom (remembered per game
-// host) and full screen without the caption.
+// host) and full screen without the caption, by F11 or asked by the page
+// (its element fills the screen; the page leaving, F11 or Esc bring the window
+// back).
 
 #include <string>
 
@@ -62,7 +64,11 @@ class CefGameForm : public comp::ShadowWndBase {
   void Zoom(int direction);
   // The remembered zoom of the page's host, once per host.
   void ApplyRememberedZoom(const std::u16string& url);
+  // Leaving also ends the page's full screen when the page had it.
   void SetFullScreen(bool full_screen);
+  // The page asks for full screen (true; the answer says whether it has it)
+  // or has left it (false).
+  bool OnPageFullScreen(bool full_screen);
   void Toast(const std::u16string& text);
 
   comp::CefControlBase* cef_control = nullptr;
@@ -83,6 +89,9 @@ class CefGameForm : public comp::ShadowWndBase {
   ui::Control* unmute_button = nullptr;
   // The host whose zoom the page has now.
   std::u16string zoom_host;
+  // The page's element fills the full-screen window.
+  bool page_full_screen = false;
+  bool hidden_by_boss_key = false;
 };
 
 }  // namespace app

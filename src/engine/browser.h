@@ -169,6 +169,15 @@ class BrowserHost {
   // frame that asked (its answer no longer matters). Other schemes than http
   // and https with the text are cancelled. Empty: none (the default).
   virtual void SetHeldNavigationText(const String& text) { (void)text; }
+  // Ends the page's full screen (DisplayHandler::OnFullscreenModeChange), as
+  // its own exitFullscreen would, once the client's window has left it by
+  // itself (a key of the player's). will_cause_resize: the view's size changes
+  // with it. Nothing when the page has no element full screen.
+  virtual void ExitFullscreen(bool will_cause_resize) { (void)will_cause_resize; }
+  // Whether the page may ask for full screen at all. Not allowed, its
+  // requestFullscreen fails at once (document.fullscreenEnabled is false).
+  // Allowed by default (the engine's own gesture rule still applies).
+  virtual void SetFullscreenAllowed(bool allowed) { (void)allowed; }
   virtual void SetFocus(bool focus) = 0;
   virtual void WasHidden(bool hidden) = 0;
   // The view's size may have changed: windowless browsers ask the render

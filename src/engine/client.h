@@ -114,8 +114,14 @@ class DisplayHandler {
   virtual void OnTitleChange(RefPtr<Browser> browser, const String& title) {}
   // Never raised on WebKitGTK: favicons are not reported.
   virtual void OnFaviconURLChange(RefPtr<Browser> browser, const std::vector<String>& icon_urls) {}
-  // Never raised on WebKitGTK: full-screen requests of pages are not reported.
-  virtual void OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) {}
+  // An element of the page went full screen (fullscreen true: after the
+  // player's click or key, where the host allows it; see
+  // BrowserHost::SetFullscreenAllowed) and fills the view, or it left full
+  // screen (false: its exitFullscreen, the engine's own Esc, a navigation).
+  // The client makes its window full screen, or puts it back. On entering,
+  // false says the client did not take it: the engine ends the page's full
+  // screen again at once. On leaving the result is not used.
+  virtual bool OnFullscreenModeChange(RefPtr<Browser> browser, bool fullscreen) { return false; }
   // Never raised on WebKitGTK: the view shows its own tooltips.
   virtual bool OnTooltip(RefPtr<Browser> browser, String& text) { return false; }
   // Never raised on WebKitGTK: no status text is reported.

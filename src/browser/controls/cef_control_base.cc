@@ -94,6 +94,17 @@ void CefControlBase::CaptureVisibleArea(engine::BrowserHost::CaptureCallback don
   host->CaptureVisibleArea(std::move(done));
 }
 
+void CefControlBase::ExitFullscreen() {
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->ExitFullscreen(true);
+}
+
+void CefControlBase::SetFullscreenModeChangeCallback(OnFullscreenModeChangeEvent callback) {
+  cb_fullscreen_mode_change = std::move(callback);
+  if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
+    host->SetFullscreenAllowed(static_cast<bool>(cb_fullscreen_mode_change));
+}
+
 void CefControlBase::SetHeldNavigationText(const String& text) {
   held_text = text;
   if (auto host = browser_handler ? browser_handler->CurrentHost() : nullptr)
@@ -221,9 +232,10 @@ bool CefControlBase::OnBeforePopup(RefPtr<engine::Browser>, RefPtr<engine::Frame
 }
 
 void CefControlBase::OnAfterCreated(RefPtr<engine::Browser> browser) {
-  if (!held_text.empty() && browser) {
-    if (auto host = browser->GetHost())
+  if (auto host = browser ? browser->GetHost() : nullptr) {
+    if (!held_text.empty())
       host->SetHeldNavigationText(held_text);
+    host->SetFullscreenAllowed(static_cast<bool>(cb_fullscreen_mode_change));
   }
   if (cb_after_created)
     cb_after_created(browser);
@@ -298,6 +310,10 @@ bool CefControlBase::OnExecuteCppCallback(int callback_id, const String& result)
     return false;
   }
   return js_bridge->RunNativeCallback(callback_id, result);
+}
+
+bool CefControlBase::OnFullscreenModeChange(RefPtr<engine::Browser>, bool fullscreen) {
+  return cb_fullscreen_mode_change && cb_fullscreen_mode_change(fullscreen);
 }
 
 }  // namespace comp

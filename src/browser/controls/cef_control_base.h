@@ -67,6 +67,10 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   using OnDevToolAttachedStateChangeEvent = std::function<void(bool shown)>;
   // The page's web process ended (crash, kill, out of memory); the view is blank until reloaded.
   using OnRenderProcessTerminatedEvent = std::function<void(engine::TerminationStatus status)>;
+  // The page's element went full screen (true: answer true once the window
+  // is full screen, false to send the element back) or left it (false: put
+  // the window back).
+  using OnFullscreenModeChangeEvent = std::function<bool(bool fullscreen)>;
 
   CefControlBase() = default;
   ~CefControlBase() override;
@@ -90,6 +94,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   // The page as the view shows it now, at its size in pixels; done gets null
   // without a browser (at once) or when the engine cannot capture it.
   void CaptureVisibleArea(engine::BrowserHost::CaptureCallback done);
+  // Ends the page's full screen, once the window has left full screen by
+  // itself; nothing without a browser or when the page has none.
+  void ExitFullscreen();
   // Navigations to URLs holding text reach the before-navigate callback with
   // the frame that asked, after their request was held back (see
   // engine::BrowserHost::SetHeldNavigationText). Kept for the browser to come.
@@ -153,6 +160,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void SetRenderProcessTerminatedCallback(OnRenderProcessTerminatedEvent callback) {
     cb_render_process_terminated = std::move(callback);
   }
+  // Without one the page may not ask for full screen (its request fails);
+  // kept for the browser to come.
+  void SetFullscreenModeChangeCallback(OnFullscreenModeChangeEvent callback);
 
   // ---- BrowserHandler::HandlerDelegate -------------------------------------------
   void OnPaint(RefPtr<engine::Browser>, engine::PaintElementType, const std::vector<engine::Rect>&, const void*, int,
@@ -196,6 +206,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                          RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply = nullptr) override;
   bool OnExecuteCppCallback(int callback_id, const String& result) override;
+  bool OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) override;
 
  protected:
   // The variants' initialisation: the browser's client with this control as
@@ -239,6 +250,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   OnFileDialogEvent cb_file_dialog;
   OnDevToolAttachedStateChangeEvent cb_devtool_visible_change;
   OnRenderProcessTerminatedEvent cb_render_process_terminated;
+  OnFullscreenModeChangeEvent cb_fullscreen_mode_change;
 };
 
 // The control for the skin element "CefControl": the off-screen variant when

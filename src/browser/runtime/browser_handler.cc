@@ -175,6 +175,14 @@ void BrowserHandler::OnTitleChange(RefPtr<engine::Browser> browser, const String
   PostToDelegate([browser, title](HandlerDelegate* d) { d->OnTitleChange(browser, title); });
 }
 
+bool BrowserHandler::OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) {
+  // A browser kept hidden behind the shown one never takes the window.
+  const bool shown = browser && current_browser && current_browser->IsSame(browser);
+  if (fullscreen && (!delegate || !shown))
+    return false;
+  return delegate && delegate->OnFullscreenModeChange(browser, fullscreen);
+}
+
 // ---- requests ------------------------------------------------------------------
 
 bool BrowserHandler::OnBeforeBrowse(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame,

@@ -17,7 +17,8 @@
 //
 // Without a delegate the handler's own policies apply: popups load in the
 // current browser, script dialogs are suppressed, context menus on the page
-// are cleared, downloads do not start, quota is granted up to 20 MiB.
+// are cleared, downloads do not start, quota is granted up to 20 MiB, a
+// page's full screen is not taken.
 
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,15 @@ class BrowserHandler : public base::SupportWeakCallback,
     virtual bool OnCallCppFunction(const String& function_name, std::string params, int callback_id,
                                    RefPtr<engine::Browser> browser, RefPtr<engine::ProcessMessageReply> reply) = 0;
     virtual bool OnExecuteCppCallback(int callback_id, const String& result) = 0;
+    // The shown browser's page went full screen (true) or left it (false).
+    // On entering, true: the control's window is full screen now; false: the
+    // element is sent back at once. On leaving the result is not used. By
+    // default not taken.
+    virtual bool OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) {
+      (void)browser;
+      (void)fullscreen;
+      return false;
+    }
   };
 
   // The control's rectangle inside the host window.
@@ -197,6 +207,8 @@ class BrowserHandler : public base::SupportWeakCallback,
   }
   bool OnTooltip(RefPtr<engine::Browser>, String&) override { return false; }
   bool OnAutoResize(RefPtr<engine::Browser>, int, int) override { return false; }
+  // At once: the delegate takes it, for the shown browser only; not taken without one.
+  bool OnFullscreenModeChange(RefPtr<engine::Browser> browser, bool fullscreen) override;
 
   // engine::RequestHandler
   bool OnBeforeBrowse(RefPtr<engine::Browser> browser, RefPtr<engine::Frame> frame, RefPtr<engine::Request> request,

@@ -148,6 +148,8 @@ void WebKitBrowser::ConnectSignals() {
   g_signal_connect(view, "user-message-received", G_CALLBACK(OnUserMessage), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), this);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(OnLeaveFullscreen), this);
   g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyPressAfter), this);

@@ -4,8 +4,9 @@
 // RenderHandler. The view's signals become the client's handler callbacks.
 // Its lifecycle and signals are in webkit_browser.cc; the handler objects in
 // webkit_handler_adapters.*, downloads in webkit_downloads.cc, input in
-// webkit_input.cc, off-screen painting in webkit_offscreen.cc and the
-// developer tools' window in webkit_devtools.cc.
+// webkit_input.cc, off-screen painting in webkit_offscreen.cc, the
+// developer tools' window in webkit_devtools.cc and the page's full screen in
+// webkit_fullscreen.cc.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -109,6 +110,8 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   void SetZoomFactor(double factor) override;
   double GetZoomFactor() override;
   void CaptureVisibleArea(CaptureCallback done) override;
+  void ExitFullscreen(bool will_cause_resize) override;
+  void SetFullscreenAllowed(bool allowed) override;
   void SetFocus(bool focus) override;
   void WasHidden(bool hidden) override;
   void WasResized() override;
@@ -162,6 +165,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   static void OnViewCursorChanged(GObject* window, GParamSpec* pspec, gpointer data);
   static cairo_surface_t* OnCreateOffscreenSurface(GdkWindow*, gint width, gint height, gpointer);
   static gboolean OnOffscreenDamage(GtkWidget*, GdkEvent*, gpointer);
+  // The page's full screen (webkit_fullscreen.cc).
+  static gboolean OnEnterFullscreen(WebKitWebView*, gpointer);
+  static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer);
   static void OnInspectorClosed(WebKitWebInspector*, gpointer);
   static gboolean OnInspectorOpenWindow(WebKitWebInspector*, gpointer);
   // The developer tools' own top-level window.

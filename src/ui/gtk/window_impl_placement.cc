@@ -265,6 +265,11 @@ void WindowImplBase::SetFullScreen(bool full_screen) {
   full_screen_ = false;
   gtk_window_unfullscreen(w);
   UiRect back = maximized_before_full_screen_ ? GetMonitorWorkArea() : before_full_screen_;
+  // Place and size in one request first: GTK moves a mapped window at once
+  // with its full-screen size, and that stale size, laid out, would keep the
+  // window from shrinking back.
+  GdkWindow* gdk_window = gtk_widget_get_window(gtk_window_);
+  if (gdk_window && !back.IsEmpty()) gdk_window_move_resize(gdk_window, back.left, back.top, back.Width(), back.Height());
   if (!back.IsEmpty()) MoveResizeWindow(back, true, true);
   reported_size_ = {-1, -1};
   SendSizeMessage();

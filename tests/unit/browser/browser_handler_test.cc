@@ -94,6 +94,11 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
     return true;
   }
 
+  bool OnFullscreenModeChange(RefPtr<engine::Browser>, bool fullscreen) override {
+    events.push_back(fullscreen ? "full screen" : "full screen left");
+    return fullscreen_answer;
+  }
+
   static std::string base_name(const String& text) { return std::string(text.begin(), text.end()); }
 
   std::vector<std::string> events;
@@ -103,6 +108,7 @@ class RecordingDelegate : public BrowserHandler::HandlerDelegate {
   std::vector<uint8_t> painted_first_bytes;
   std::vector<const uint8_t*> painted_pixels;
   bool popup_answer = true;
+  bool fullscreen_answer = true;
 };
 
 class BrowserHandlerTest : public EngineTest {
@@ -500,6 +506,25 @@ TEST_F(BrowserHandlerTest, DownloadsAndFileDialogsNeedADelegate) {
   handler->OnBeforeDownload(nullptr, nullptr, u"a.zip", start);
   EXPECT_EQ(delegate.events.back(), "before download");
   EXPECT_TRUE(handler->OnFileDialog(nullptr, engine::FileDialogMode::kOpen, u"", u"", {}, 0, nullptr));
+}
+
+TEST_F(BrowserHandlerTest, OnlyTheShownBrowsersPageTakesTheWindowFullScreenAndOnlyWithADelegate) {
+  auto hidden = CreateBrowser(1);
+  auto shown = CreateBrowser(2);
+  // No delegate: not taken, whichever browser asks.
+  EXPECT_FALSE(handler->OnFullscreenModeChange(shown, true));
+  handler->AttachDelegate(&delegate);
+  // The browser kept behind the shown one, or none at all, never reaches the delegate.
+  EXPECT_FALSE(handler->OnFullscreenModeChange(hidden, true));
+  EXPECT_FALSE(handler->OnFullscreenModeChange(nullptr, true));
+  EXPECT_TRUE(delegate.events.empty());
+  // The shown one gets the delegate's answer, at once; leaving always reaches it.
+  EXPECT_TRUE(handler->OnFullscreenModeChange(shown, true));
+  delegate.fullscreen_answer = false;
+  EXPECT_FALSE(handler->OnFullscreenModeChange(shown, true));
+  handler->OnFullscreenModeChange(hidden, false);
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"full screen", "full screen", "full screen left"}));
+  handler->AttachDelegate(nullptr);
 }
 
 TEST_F(BrowserHandlerTest, StoreViewRectMovesToTheEngineThread) {

@@ -85,6 +85,38 @@ TEST_F(CefControlBaseTest, WithoutCallbacksEveryEventHasItsDefault) {
   control.OnBeforeContextMenu(browser, browser->main_frame, nullptr, nullptr);
 }
 
+TEST_F(CefControlBaseTest, PageFullScreenIsAllowedOnlyWithACallbackWhichDecides) {
+  // No callback: the browser is told at creation that its page may not ask.
+  CreateBrowser();
+  EXPECT_EQ(browser->fullscreen_allowed, std::vector<bool>{false});
+  EXPECT_FALSE(control.OnFullscreenModeChange(browser, true));
+  // Attached later, the browser hears of it at once; the callback decides.
+  std::vector<bool> asked;
+  bool answer = true;
+  control.SetFullscreenModeChangeCallback([&](bool full_screen) {
+    asked.push_back(full_screen);
+    return answer;
+  });
+  EXPECT_EQ(browser->fullscreen_allowed, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(control.OnFullscreenModeChange(browser, true));
+  answer = false;
+  EXPECT_FALSE(control.OnFullscreenModeChange(browser, true));
+  control.OnFullscreenModeChange(browser, false);
+  EXPECT_EQ(asked, (std::vector<bool>{true, true, false}));
+  // The window leaving full screen sends the page's element back.
+  control.ExitFullscreen();
+  EXPECT_EQ(browser->fullscreen_exits, 1);
+  control.SetFullscreenModeChangeCallback(nullptr);
+  EXPECT_EQ(browser->fullscreen_allowed.back(), false);
+}
+
+TEST_F(CefControlBaseTest, AFullScreenCallbackSetBeforeTheBrowserIsKeptForIt) {
+  control.ExitFullscreen();  // no browser: nothing
+  control.SetFullscreenModeChangeCallback([](bool) { return true; });
+  CreateBrowser();
+  EXPECT_EQ(browser->fullscreen_allowed, std::vector<bool>{true});
+}
+
 TEST_F(CefControlBaseTest, AttachedCallbacksGetTheEventsAndDecide) {
   std::vector<std::string> seen;
   control.SetPopupUrlCallback([&](const std::u16string& url) {

@@ -169,6 +169,8 @@ class FakeBrowser : public engine::Browser,
   void CloseBrowser(bool force_close) override { close_requests.push_back(force_close); }
   void SetAudioMuted(bool) override {}
   bool IsAudioMuted() override { return false; }
+  void ExitFullscreen(bool) override { ++fullscreen_exits; }
+  void SetFullscreenAllowed(bool allowed) override { fullscreen_allowed.push_back(allowed); }
   void SetFocus(bool) override {}
   void WasHidden(bool hidden) override { hidden_calls.push_back(hidden); }
   void WasResized() override { ++resizes; }
@@ -190,6 +192,8 @@ class FakeBrowser : public engine::Browser,
   std::vector<bool> close_requests;
   int reloads = 0;
   int resizes = 0;
+  int fullscreen_exits = 0;
+  std::vector<bool> fullscreen_allowed;  // each SetFullscreenAllowed, in order
 
  private:
   int id_;
