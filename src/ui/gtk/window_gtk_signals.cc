@@ -191,6 +191,25 @@ gboolean WindowImplBaseGtk::Configure(GtkWidget* widget, GdkEventConfigure* e, g
 
 gboolean WindowImplBaseGtk::WindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* w = static_cast<WindowImplBase*>(data);
+  if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !(e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+    // Maximised or restored by the desktop (its keys, its snapping, the
+    // kit's own request coming true): the kit's state and buttons follow.
+    bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (maximized != w->IsMaximized()) {
+      if (maximized) {
+        w->restore_rect_ = w->rect_;
+        w->Window::Maximize();
+      } else {
+        w->Window::Restore();
+      }
+      w->ShowMaximizedState();
+      w->reported_size_ = {-1, -1};
+      auto alive = w->GetWeakFlag();
+      w->SendSizeMessage();
+      if (alive.expired()) return FALSE;
+      w->OnWindowPlacementChanged();
+    }
+  }
   if (!(e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
   bool iconified = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   if (iconified == w->IsMinimized()) return FALSE;
