@@ -167,6 +167,17 @@ gboolean WindowImplBaseGtk::Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
     if (in) gtk_im_context_focus_in(w->im_context_);
     else gtk_im_context_focus_out(w->im_context_);
   }
+  // An owned window activated brings its owner up beneath it (the desktop
+  // may have raised the owned window alone, as openbox does on Alt+Tab).
+  if (in)
+    if (WindowImplBase* owner = WindowImplBase::FromHandle(w->owner_); owner && owner->visible_ && owner->gtk_window_) {
+      GdkWindow* mine = gtk_widget_get_window(w->gtk_window_);
+      GdkWindow* theirs = gtk_widget_get_window(owner->gtk_window_);
+      if (mine && theirs) {
+        gdk_window_raise(theirs);
+        gdk_window_raise(mine);
+      }
+    }
   w->SendMessage(WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
   return FALSE;
 }

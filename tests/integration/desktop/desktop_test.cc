@@ -37,7 +37,8 @@ constexpr int kMaxButtonFromRight = 53;
 
 // A login page whose input has the focus and reports what is typed into it.
 std::string TypingPage() {
-  return demo::Page("Morvane 登录", "",
+  // A light page: the launcher's dark box beneath it differs in every pixel.
+  return demo::Page("Morvane 登录", "<style>html,body{background:#e6eefc;color:#203040}</style>",
                     "<input id='k' autofocus style='width:400px;font-size:24px'>"
                     "<p style='font-size:20px'>登录页面 · 输入测试</p>"
                     "<script>report('login-loaded', '');"
@@ -60,8 +61,11 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 // (--debug-xinerama) and, through the preloaded shim, GTK's RandR see them.
 class Desktop : public testing::Test {
  protected:
-  explicit Desktop(bool two_monitors = false)
-      : two_monitors_(two_monitors), display_(two_monitors ? "3840x1080x24" : "1920x1080x24") {}
+  enum class Kind { kOneMonitor, kTwoMonitors, kNoWindowManager };
+  explicit Desktop(Kind kind = Kind::kOneMonitor)
+      : two_monitors_(kind == Kind::kTwoMonitors),
+        window_manager_(kind != Kind::kNoWindowManager),
+        display_(two_monitors_ ? "3840x1080x24" : "1920x1080x24") {}
 
   void SetUp() override {
     ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
@@ -72,6 +76,8 @@ class Desktop : public testing::Test {
       client_.SetEnv("MONITORS_SHIM", kMonitors);
     }
     client_.UnsetEnv("WAYLAND_DISPLAY");
+    if (!window_manager_)
+      return;
     std::vector<std::string> argv{"openbox", "--sm-disable"};
     if (two_monitors_)
       argv.push_back("--debug-xinerama");
@@ -211,6 +217,7 @@ class Desktop : public testing::Test {
 
   static constexpr char kMonitors[] = "1920x1080+0+0,1920x1080+1920+0";
   bool two_monitors_;
+  bool window_manager_;
   test::PrivateDisplay display_;
   ClientHarness client_;
   GPid openbox_ = 0;
@@ -221,7 +228,11 @@ class Desktop : public testing::Test {
 class OneMonitor : public Desktop {};
 class TwoMonitors : public Desktop {
  protected:
-  TwoMonitors() : Desktop(true) {}
+  TwoMonitors() : Desktop(Kind::kTwoMonitors) {}
+};
+class NoWindowManager : public Desktop {
+ protected:
+  NoWindowManager() : Desktop(Kind::kNoWindowManager) {}
 };
 
 // One program, one taskbar entry: the login window is owned by the launcher
@@ -296,7 +307,9 @@ TEST_F(OneMonitor, ActivatingTheLauncherShowsTheLoginPageAndGivesItTheKeyboard) 
   ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
   client_.Pump(1000);  // painted
   const Geometry login_rect{login.x + 40, login.y + 60, login.width - 80, login.height - 120};
+  const Geometry launcher_rect{launcher.x + 20, launcher.y + 50, 380, 520};
   const std::string reference = client_.Screenshot("start");
+  std::optional<XWindow> other;
 
   struct Case {
     const char* what;
@@ -320,7 +333,7 @@ TEST_F(OneMonitor, ActivatingTheLauncherShowsTheLoginPageAndGivesItTheKeyboard) 
        "c"},
       {"Alt+Tab from another program",
        [&] {
-         std::optional<XWindow> other = StartTwin("Other", "center");
+         other = StartTwin("Other", "center");
          ASSERT_TRUE(other);
          Tool({"wmctrl", "-i", "-a", other->id});
          client_.WaitUntil([&] { return client_.FocusedWindow() == other->id; }, 5000);
@@ -339,11 +352,38 @@ TEST_F(OneMonitor, ActivatingTheLauncherShowsTheLoginPageAndGivesItTheKeyboard) 
     const std::string shot = client_.Screenshot(std::string("after-") + c.letter);
     EXPECT_LT(DifferingPixels(reference, shot, login_rect), login_rect.width * login_rect.height / 100)
         << "the login page is not what the screen shows: " << shot;
+    // The launcher comes up with it, over the other program's window.
+    EXPECT_LT(DifferingPixels(reference, shot, launcher_rect), launcher_rect.width * launcher_rect.height / 100)
+        << "the launcher is not what the screen shows: " << shot;
+    if (other) {
+      EXPECT_TRUE(Above(launcher, *other));
+    }
     Tool({"xdotool", "type", c.letter});
     typed += c.letter;
     EXPECT_TRUE(client_.WaitUntil([&] { return client_.ReportDetail("typed", true) == typed; }, 5000))
         << "the page has \"" << client_.ReportDetail("typed", true) << "\"";
   }
+}
+
+// With no window manager to keep it there, a second start still leaves the
+// login page above the launcher, with the keyboard.
+TEST_F(NoWindowManager, ASecondStartLeavesTheLoginPageOnTopWithTheKeyboard) {
+  client_.AddRoute(Site::kPortal, "/game/s/wdAccess/",
+                   [](const demo::Request&, demo::Response* out) { out->body = TypingPage(); });
+  XWindow launcher, login;
+  ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
+  client_.Pump(1000);
+  const Geometry login_rect{login.x + 40, login.y + 60, login.width - 80, login.height - 120};
+  const std::string reference = client_.Screenshot("start");
+  std::string output;
+  EXPECT_EQ(client_.RunAgain({}, &output, 15000), 0) << output;
+  client_.Pump(1000);
+  const std::string shot = client_.Screenshot("after-second-start");
+  EXPECT_LT(DifferingPixels(reference, shot, login_rect), login_rect.width * login_rect.height / 100)
+      << "the login page is not what the screen shows: " << shot;
+  Tool({"xdotool", "type", "x"});
+  EXPECT_TRUE(client_.WaitUntil([&] { return client_.ReportDetail("typed", true) == "x"; }, 5000))
+      << "the page has \"" << client_.ReportDetail("typed", true) << "\"";
 }
 
 // The game window is maximised by the window manager, as a plain GTK window
