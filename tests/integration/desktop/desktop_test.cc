@@ -337,6 +337,8 @@ TEST_F(OneMonitor, ActivatingTheLauncherShowsTheLoginPageAndGivesItTheKeyboard) 
          ASSERT_TRUE(other);
          Tool({"wmctrl", "-i", "-a", other->id});
          client_.WaitUntil([&] { return client_.FocusedWindow() == other->id; }, 5000);
+         // Lowered beneath the other program's window, the login window goes with the launcher.
+         EXPECT_TRUE(client_.WaitUntil([&] { return Above(*other, login) && Above(*other, launcher); }, 5000));
          Tool({"xdotool", "key", "alt+Tab"});
        },
        "d"},
