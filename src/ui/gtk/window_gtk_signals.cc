@@ -207,12 +207,8 @@ gboolean WindowImplBaseGtk::WindowState(GtkWidget*, GdkEventWindowState* e, gpoi
     // kit's own request coming true): the kit's state and buttons follow.
     bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     if (maximized != w->IsMaximized()) {
-      if (maximized) {
-        w->restore_rect_ = w->rect_;
-        w->Window::Maximize();
-      } else {
-        w->Window::Restore();
-      }
+      if (maximized) w->Window::Maximize();
+      else w->Window::Restore();
       w->ShowMaximizedState();
       w->reported_size_ = {-1, -1};
       auto alive = w->GetWeakFlag();

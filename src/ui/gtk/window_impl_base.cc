@@ -330,6 +330,7 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
         // A double click on the caption of a window that can be maximised
         // maximises or restores it, as on every desktop.
         if (msg == WM_LBUTTONDBLCLK) {
+          dragging_ = false;  // begun by the second press
           if ((style_ & WS_MAXIMIZEBOX) && !full_screen_) {
             if (IsMaximized()) Restore();
             else Maximize();

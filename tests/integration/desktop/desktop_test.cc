@@ -494,6 +494,8 @@ struct PointerCase {
   int monitor_x;  // left edge of the monitor expected
 };
 
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << "pointer on the " << c.what; }
+
 class LauncherOnTwoMonitors : public TwoMonitors, public testing::WithParamInterface<PointerCase> {};
 
 TEST_P(LauncherOnTwoMonitors, OpensCentredOnThePointersMonitorAsAPlainWindowDoes) {
