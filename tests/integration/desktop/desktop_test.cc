@@ -61,11 +61,12 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 // (--debug-xinerama) and, through the preloaded shim, GTK's RandR see them.
 class Desktop : public testing::Test {
  protected:
-  enum class Kind { kOneMonitor, kTwoMonitors, kNoWindowManager };
+  enum class Kind { kOneMonitor, kTwoMonitors, kNoWindowManager, kScale2 };
   explicit Desktop(Kind kind = Kind::kOneMonitor)
       : two_monitors_(kind == Kind::kTwoMonitors),
         window_manager_(kind != Kind::kNoWindowManager),
-        display_(two_monitors_ ? "3840x1080x24" : "1920x1080x24") {}
+        scale_(kind == Kind::kScale2 ? 2 : 1),
+        display_(two_monitors_ ? "3840x1080x24" : scale_ == 2 ? "3840x2160x24" : "1920x1080x24") {}
 
   void SetUp() override {
     ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
@@ -76,6 +77,8 @@ class Desktop : public testing::Test {
       client_.SetEnv("MONITORS_SHIM", kMonitors);
     }
     client_.UnsetEnv("WAYLAND_DISPLAY");
+    if (scale_ != 1)
+      client_.SetEnv("GDK_SCALE", std::to_string(scale_));
     if (!window_manager_)
       return;
     std::vector<std::string> argv{"openbox", "--sm-disable"};
@@ -218,6 +221,7 @@ class Desktop : public testing::Test {
   static constexpr char kMonitors[] = "1920x1080+0+0,1920x1080+1920+0";
   bool two_monitors_;
   bool window_manager_;
+  int scale_;
   test::PrivateDisplay display_;
   ClientHarness client_;
   GPid openbox_ = 0;
@@ -229,6 +233,10 @@ class OneMonitor : public Desktop {};
 class TwoMonitors : public Desktop {
  protected:
   TwoMonitors() : Desktop(Kind::kTwoMonitors) {}
+};
+class ScaleTwo : public Desktop {
+ protected:
+  ScaleTwo() : Desktop(Kind::kScale2) {}
 };
 class NoWindowManager : public Desktop {
  protected:
@@ -365,6 +373,25 @@ TEST_F(OneMonitor, ActivatingTheLauncherShowsTheLoginPageAndGivesItTheKeyboard) 
     EXPECT_TRUE(client_.WaitUntil([&] { return client_.ReportDetail("typed", true) == typed; }, 5000))
         << "the page has \"" << client_.ReportDetail("typed", true) << "\"";
   }
+}
+
+// At a desktop scale of 2 the login window stays glued (in device pixels,
+// twice its place) and the game window is maximised over the whole screen.
+TEST_F(ScaleTwo, TheLoginWindowStaysGluedAndTheGameIsMaximised) {
+  XWindow launcher, login;
+  ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
+  EXPECT_EQ(login.x - launcher.x, 2 * kLoginOffsetX);
+  EXPECT_EQ(login.y - launcher.y, 2 * kLoginOffsetY);
+  EXPECT_TRUE(Above(login, launcher));
+  client_.Click(login.x + 2 * kStartButton.x, login.y + 2 * kStartButton.y);
+  std::optional<XWindow> game = client_.WaitForWindow(kGameTitle);
+  ASSERT_TRUE(game) << client_.ClientLog();
+  EXPECT_TRUE(client_.WaitUntil([&] { return Maximized(game->id); }, 5000));
+  Geometry now;
+  EXPECT_TRUE(WaitForGeometry(*game, Geometry{0, 0, 3840, 2160}, &now)) << now;
+  EXPECT_TRUE(client_.WaitForReports("game-loaded", 1));
+  client_.Pump(500);
+  client_.Screenshot("scale-2-game");
 }
 
 // With no window manager to keep it there, a second start still leaves the
