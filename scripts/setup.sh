@@ -13,7 +13,8 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
   bubblewrap xdg-dbus-proxy
-  openbox wmctrl x11-utils x11-xserver-utils  # the desktop tests: a window manager, its hints, two monitors
+  openbox wmctrl x11-utils x11-xserver-utils  # the desktop tests: a window manager, xprop, xrandr
+  libxrandr-dev  # the desktop tests' two-monitor shim
 )
 
 missing=()
