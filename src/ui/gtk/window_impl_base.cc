@@ -140,13 +140,14 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   else if (parent && GTK_IS_WIDGET(parent))
     if (GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(parent)); top && GTK_IS_WINDOW(top))
       gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(top));
-  // An owned window belongs to its owner on the desktop: no taskbar or pager
-  // entry of its own, kept above the owner and minimised with it by the
-  // window manager.
+  // An owned window belongs to its owner on the desktop: no taskbar, pager or
+  // Alt+Tab entry of its own (window managers list a skip-taskbar dialog in
+  // Alt+Tab, a utility window not), kept above the owner and minimised with
+  // it by the window manager.
   if (gtk_window_get_transient_for(GTK_WINDOW(window))) {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
   }
   SetTitle(name);
   rect_ = {0, 0, 1, 1};

@@ -265,8 +265,8 @@ TEST_F(OneMonitor, TheLoginWindowIsOwnedByTheLauncherLikeAPlainOwnedWindow) {
   const std::string twin_hex = Tool({"printf", "0x%x", twin_owner->id});
   const Case cases[] = {
       {"launcher", launcher, "", "_NET_WM_WINDOW_TYPE_NORMAL", false},
-      {"login window", login, launcher_hex, "_NET_WM_WINDOW_TYPE_DIALOG", true},
-      {"plain GTK owned window", *twin_owned, twin_hex, "_NET_WM_WINDOW_TYPE_DIALOG", true},
+      {"login window", login, launcher_hex, "_NET_WM_WINDOW_TYPE_UTILITY", true},
+      {"plain GTK owned window", *twin_owned, twin_hex, "_NET_WM_WINDOW_TYPE_UTILITY", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,6 +302,40 @@ TEST_F(OneMonitor, TheLoginWindowIsOwnedByTheLauncherLikeAPlainOwnedWindow) {
     Tool({"wmctrl", "-i", "-a", p.owner.id});
     EXPECT_TRUE(client_.WaitUntil([&] { return !HasState(p.owned.id, "_NET_WM_STATE_HIDDEN"); }, 5000));
     EXPECT_TRUE(client_.WaitUntil([&] { return Above(p.owned, p.owner); }, 5000));
+  }
+}
+
+// Alt+Tab lists the client once, as it lists a plain GTK window with an
+// owned window once: from another program's window, two steps of Alt+Tab come
+// back to that window (the owned window is no entry of its own).
+TEST_F(OneMonitor, AltTabListsTheClientOnceAsAPlainOwnedPair) {
+  std::optional<XWindow> other = StartTwin("Other", "center");
+  ASSERT_TRUE(other);
+  auto two_steps_come_back = [&] {
+    Tool({"wmctrl", "-i", "-a", other->id});
+    EXPECT_TRUE(client_.WaitUntil([&] { return client_.FocusedWindow() == other->id; }, 5000));
+    Tool({"xdotool", "keydown", "alt", "key", "Tab"});
+    client_.Pump(300);
+    Tool({"xdotool", "key", "Tab", "keyup", "alt"});
+    EXPECT_TRUE(client_.WaitUntil([&] { return client_.FocusedWindow() == other->id; }, 3000))
+        << "focused " << client_.FocusedWindow();
+  };
+  {
+    SCOPED_TRACE("plain GTK window with an owned window");
+    std::optional<XWindow> twin = StartTwin("Twin", "owned");
+    ASSERT_TRUE(twin);
+    ASSERT_TRUE(TwinWindow(twin_pid_, "Twin-owned"));
+    Tool({"wmctrl", "-i", "-a", TwinWindow(twin_pid_, "Twin-owned")->id});
+    two_steps_come_back();
+    kill(twin_pid_, SIGTERM);
+    client_.WaitUntil([&] { return !TwinWindow(twin_pid_, "Twin"); }, 5000);
+  }
+  {
+    SCOPED_TRACE("client");
+    XWindow launcher, login;
+    ASSERT_TRUE(client_.StartToLogin(&launcher, &login));
+    ASSERT_TRUE(client_.WaitUntil([&] { return client_.FocusedWindow() == login.id; }, 5000));
+    two_steps_come_back();
   }
 }
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     gtk_window_set_transient_for(GTK_WINDOW(owned), GTK_WINDOW(window));
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(owned), TRUE);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(owned), TRUE);
-    gtk_window_set_type_hint(GTK_WINDOW(owned), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_type_hint(GTK_WINDOW(owned), GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_default_size(GTK_WINDOW(owned), 560, 460);
     gtk_window_move(GTK_WINDOW(owned), 200 + 415, 200 + 135);
     gtk_widget_show_all(window);
