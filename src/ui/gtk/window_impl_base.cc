@@ -141,8 +141,8 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
     if (GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(parent)); top && GTK_IS_WINDOW(top))
       gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(top));
   // An owned window belongs to its owner on the desktop: no taskbar, pager or
-  // Alt+Tab entry of its own (window managers list a skip-taskbar dialog in
-  // Alt+Tab, a utility window not), kept above the owner and minimised with
+  // Alt+Tab entry of its own (openbox lists a skip-taskbar dialog in Alt+Tab,
+  // a utility window not), kept above the owner and minimised with
   // it by the window manager.
   if (gtk_window_get_transient_for(GTK_WINDOW(window))) {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
