@@ -14,7 +14,9 @@ PACKAGES=(
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
   bubblewrap xdg-dbus-proxy
   weston xwayland  # the Wayland desktop tests: a headless compositor, with and without XWayland
-  x11-xserver-utils python3-gi gir1.2-gtk-3.0  # the HiDPI tests: xrdb, and a plain GTK label as the twin
+  python3-gi gir1.2-gtk-3.0  # the HiDPI tests: a plain GTK label as the twin
+  openbox wmctrl x11-utils x11-xserver-utils  # the desktop tests: a window manager, xprop, xrandr, xrdb
+  libxrandr-dev  # the desktop tests' two-monitor shim
 )
 
 missing=()

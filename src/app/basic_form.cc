@@ -68,6 +68,15 @@ void BasicForm::BringForward() {
     return;
   }
   ShowWindow(true, true);
+  FocusLoginPage();
+}
+
+void BasicForm::FocusLoginPage() {
+  CefForm* login = GetLoginForm();
+  if (!login || login->IsPlaying() || !login->IsWindowVisible() || !IsWindowVisible() || IsMinimized())
+    return;
+  // Above the launcher even where no window manager keeps it there, and active.
+  login->ShowWindow(true, true);
 }
 
 void BasicForm::OnBossKeyHidden(bool hidden) {
@@ -145,6 +154,10 @@ ui::LRESULT BasicForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM
       break;
     case MSG_BRING_FORWARD:
       BringForward();
+      break;
+    case ui::WM_ACTIVATE:
+      if (ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE))
+        FocusLoginPage();
       break;
     default:
       break;

@@ -47,6 +47,9 @@ class BasicForm : public ui::WindowImplBase {
   void ReturnToLogin();
   // The front window (the game while it runs, else the launcher) comes forward.
   void BringForward();
+  // The launcher was activated (taskbar, Alt+Tab, a click, a second start):
+  // the login window comes above it and its page takes the keyboard.
+  void FocusLoginPage();
   void ShowMenu(bool show);
   void ClearWebsiteData(engine::WebsiteData what);
   void WriteDiagnostics();

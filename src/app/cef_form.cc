@@ -37,6 +37,14 @@ std::u16string CefForm::GetWindowClassName() const { return kLoginWindowName; }
 
 ui::Control* CefForm::CreateControl(const std::u16string& name) { return comp::CreateCefControl(name); }
 
+ui::LRESULT CefForm::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) {
+  // Activated however it was (a click, the launcher passing it on), the page
+  // has the keyboard, as in the game window.
+  if (msg == ui::WM_ACTIVATE && cef_control && ui::LowWord(wparam) != static_cast<int>(ui::WA_INACTIVE))
+    cef_control->SetFocus();
+  return ShadowWndBase::HandleMessage(msg, wparam, lparam);
+}
+
 std::u16string CefForm::GetLoginUrl() const { return MakeLoginUrl(portal_url, uid, filename); }
 
 void CefForm::InitWindow() {

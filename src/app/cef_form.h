@@ -21,6 +21,7 @@ class CefForm : public comp::ShadowWndBase {
   std::u16string GetWindowClassName() const override;
   void InitWindow() override;
   ui::Control* CreateControl(const std::u16string& name) override;
+  ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override;
   ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
   std::u16string GetSkinFolder() override { return u"cef"; }
   std::u16string GetSkinFile() override { return u"cef.xml"; }
@@ -30,6 +31,7 @@ class CefForm : public comp::ShadowWndBase {
   void ReloadLoginPage();
   // True while the game window runs: the page's loads do not show this window.
   void SetPlaying(bool is_playing) { playing = is_playing; }
+  bool IsPlaying() const { return playing; }
 
   // The URL the window loads first: the portal URL with the identifiers.
   std::u16string GetLoginUrl() const;

@@ -77,7 +77,8 @@ void CefGameForm::InitWindow() {
     base::PrintMessageLine(u"Morvane", u"cef/game.xml has no browser control named \"cef_control\"; the game cannot be shown.");
   }
 
-  CenterWindow();
+  // Restored, it is centred on the monitor of the launcher the player started it from.
+  CenterWindowOnMonitorOf(launcher_window);
   ui::Control* max = FindControl(u"maxbtn");
   ui::Control* restore = FindControl(u"restorebtn");
   if (max && restore) {

@@ -168,6 +168,17 @@ gboolean WindowImplBaseGtk::Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
     if (in) gtk_im_context_focus_in(w->im_context_);
     else gtk_im_context_focus_out(w->im_context_);
   }
+  // An owned window activated brings its owner up beneath it (the desktop
+  // may have raised the owned window alone, as openbox does on Alt+Tab).
+  if (in)
+    if (WindowImplBase* owner = WindowImplBase::FromHandle(w->owner_); owner && owner->visible_ && owner->gtk_window_) {
+      GdkWindow* mine = gtk_widget_get_window(w->gtk_window_);
+      GdkWindow* theirs = gtk_widget_get_window(owner->gtk_window_);
+      if (mine && theirs) {
+        gdk_window_raise(theirs);
+        gdk_window_raise(mine);
+      }
+    }
   w->SendMessage(WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
   return FALSE;
 }
@@ -192,6 +203,21 @@ gboolean WindowImplBaseGtk::Configure(GtkWidget* widget, GdkEventConfigure* e, g
 
 gboolean WindowImplBaseGtk::WindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* w = static_cast<WindowImplBase*>(data);
+  if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !(e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+    // Maximised or restored by the desktop (its keys, its snapping, the
+    // kit's own request coming true): the kit's state and buttons follow.
+    bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (maximized != w->IsMaximized()) {
+      if (maximized) w->Window::Maximize();
+      else w->Window::Restore();
+      w->ShowMaximizedState();
+      w->reported_size_ = {-1, -1};
+      auto alive = w->GetWeakFlag();
+      w->SendSizeMessage();
+      if (alive.expired()) return FALSE;
+      w->OnWindowPlacementChanged();
+    }
+  }
   if (!(e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
   bool iconified = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   if (iconified == w->IsMinimized()) return FALSE;

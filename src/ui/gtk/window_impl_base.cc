@@ -52,6 +52,25 @@ const char* CursorName(int kind) {
 }
 
 
+// The host container: a GtkFixed that asks for no size of its own. A plain
+// GtkFixed asks for room for every child where it is, so a browser view laid
+// out for the maximised window would become the window's minimum size and the
+// window manager could not restore the window to its smaller size.
+struct KitHost {
+  GtkFixed parent;
+};
+struct KitHostClass {
+  GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(KitHost, kit_host, GTK_TYPE_FIXED)
+
+void KitHostNoSize(GtkWidget*, int* minimum, int* natural) { *minimum = *natural = 0; }
+void kit_host_class_init(KitHostClass* klass) {
+  GTK_WIDGET_CLASS(klass)->get_preferred_width = KitHostNoSize;
+  GTK_WIDGET_CLASS(klass)->get_preferred_height = KitHostNoSize;
+}
+void kit_host_init(KitHost*) {}
+
 }  // namespace
 
 WindowImplBase::WindowImplBase() : input_(this) {}
@@ -103,7 +122,7 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
       rgba_ = true;
     }
   }
-  host_ = gtk_fixed_new();
+  host_ = GTK_WIDGET(g_object_new(kit_host_get_type(), nullptr));
   handle_ = host_;
   gtk_container_add(GTK_CONTAINER(window), host_);
   gtk_widget_show(host_);
@@ -129,6 +148,7 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   RegisterMessageTarget(handle_, this);
 
   owner_ = parent;
+  style_ = style;
   if (host) {
     // Hosted: nothing to tell a window manager.
   } else if (WindowImplBase* owner = FromHandle(parent); owner && owner->gtk_window_ && !owner->IsHosted())
@@ -136,6 +156,15 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   else if (parent && GTK_IS_WIDGET(parent))
     if (GtkWidget* top = gtk_widget_get_toplevel(static_cast<GtkWidget*>(parent)); top && GTK_IS_WINDOW(top))
       gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(top));
+  // An owned window belongs to its owner on the desktop: no taskbar, pager or
+  // Alt+Tab entry of its own (openbox lists a skip-taskbar dialog in Alt+Tab,
+  // a utility window not), kept above the owner and minimised with
+  // it by the window manager.
+  if (gtk_window_get_transient_for(GTK_WINDOW(window))) {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+  }
   SetTitle(name);
   rect_ = {0, 0, 1, 1};
   if (!rc.IsEmpty()) {
@@ -327,7 +356,16 @@ LRESULT WindowImplBase::HandleKitMessage(UINT msg, WPARAM wparam, LPARAM lparam)
       }
       Control* hit = input_.FindControlAt(p);
       if (HitCaption(p, hit)) {
-        if (msg == WM_LBUTTONDBLCLK) return 0;
+        // A double click on the caption of a window that can be maximised
+        // maximises or restores it, as on every desktop.
+        if (msg == WM_LBUTTONDBLCLK) {
+          dragging_ = false;  // begun by the second press
+          if ((style_ & WS_MAXIMIZEBOX) && !full_screen_) {
+            if (IsMaximized()) Restore();
+            else Maximize();
+          }
+          return 0;
+        }
         if (!CanPlaceTopLevels()) {
           // ... and moves it (a hosted window moves with its host).
           if (!IsMaximized() && !full_screen_) BeginDesktopDrag(0, p);

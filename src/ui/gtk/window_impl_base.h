@@ -41,6 +41,7 @@ typedef struct _GtkWindow GtkWindow;
 typedef struct _cairo cairo_t;
 typedef union _GdkEvent GdkEvent;
 typedef struct _GtkIMContext GtkIMContext;
+typedef struct _GdkMonitor GdkMonitor;
 
 namespace ui {
 
@@ -99,8 +100,13 @@ class WindowImplBase : public Window, public MessageTarget {
   void Close() override { Close(1); }
   UINT GetCloseResult() const { return close_result_; }
   void ShowWindow(bool show = true, bool take_focus = true);
-  // Centres on the owner, else on the work area of the window's monitor.
+  // Centres on the owner; a window without one on the work area of its
+  // monitor, or, before it is first shown, of the monitor with the pointer
+  // (the primary where that is not known).
   void CenterWindow();
+  // Centres on the work area of the monitor another window is on (a window
+  // that opens where the player's other window is).
+  void CenterWindowOnMonitorOf(WindowHandle other);
   // rc in screen coordinates; flags SWP_*; insert_after: the window this one
   // goes below (nullptr: the top). DPI scaling is off in this kit, and
   // content_rect (the shadow flag) uses rc unchanged as well.
@@ -171,6 +177,10 @@ class WindowImplBase : public Window, public MessageTarget {
   void MoveResizeWindow(const UiRect& rc, bool move, bool size);
   void SendSizeMessage();
   void SendMoveMessage();
+  // The maximised state changed: the document's maximise and restore buttons show it.
+  void ShowMaximizedState();
+  // Centres on the work area of monitor (a GdkMonitor).
+  void CenterOnWorkArea(GdkMonitor* monitor);
   void ApplyRoundCorner();
   void UpdateCursor(UiPoint p);
   // Hands a caption drag (edges 0) or a border resize to the desktop, which
@@ -210,7 +220,9 @@ class WindowImplBase : public Window, public MessageTarget {
   UiRect rect_;
   UiRect restore_rect_;
   UINT close_result_ = 0;
+  uint32_t style_ = 0;
   bool creating_ = false;
+  bool shown_once_ = false;
   bool visible_ = false;
   bool pending_focus_ = true;
   bool active_ = false;

@@ -7,21 +7,65 @@
 #include <cmath>
 
 #include "base/string_util.h"
+#include "ui/control.h"
 #include "ui/gtk/window_impl_base.h"
+// Last: Xlib's macros would clash with the kit's names.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace ui {
 namespace {
 
-// The monitor the window is on, else the primary (or first) one; null without a display.
-GdkMonitor* MonitorOf(GtkWidget* window) {
-  GdkDisplay* display = gdk_display_get_default();
+GdkMonitor* PrimaryMonitor(GdkDisplay* display) {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+// The monitor a window is on, judged by the middle of where the kit placed it
+// (a window not shown yet has no place on the screen of its own), else the
+// primary (or first) one; null without a display.
+GdkMonitor* MonitorOf(GtkWidget* window, const UiRect& rect) {
+  GdkDisplay* display = window ? gtk_widget_get_display(window) : gdk_display_get_default();
   if (!display) return nullptr;
   GdkMonitor* monitor = nullptr;
-  if (window)
-    if (GdkWindow* gw = gtk_widget_get_window(window)) monitor = gdk_display_get_monitor_at_window(display, gw);
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  return monitor;
+  if (!rect.IsEmpty())
+    monitor = gdk_display_get_monitor_at_point(display, rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
+  else if (GdkWindow* gw = window ? gtk_widget_get_window(window) : nullptr)
+    monitor = gdk_display_get_monitor_at_window(display, gw);
+  return monitor ? monitor : PrimaryMonitor(display);
+}
+
+// The monitor with the pointer, the primary where the pointer is not known.
+GdkMonitor* PointerMonitor(GtkWidget* window) {
+  GdkDisplay* display = window ? gtk_widget_get_display(window) : gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkScreen* screen = nullptr;
+  int x = 0, y = 0;
+  if (pointer) gdk_device_get_position(pointer, &screen, &x, &y);
+  GdkMonitor* monitor = screen ? gdk_display_get_monitor_at_point(display, x, y) : nullptr;
+  return monitor ? monitor : PrimaryMonitor(display);
+}
+
+UiRect WorkAreaOf(GdkMonitor* monitor) {
+  GdkRectangle area{0, 0, 0, 0};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+// Whether the window manager takes a window's maximised (or full-screen)
+// state: on X11 only one that says it supports the state does (with none the
+// kit sizes the window itself); other desktops always do.
+bool DesktopTakesState(GtkWidget* window, const char* net_wm_state) {
+#ifdef GDK_WINDOWING_X11
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GDK_IS_X11_SCREEN(screen)) return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern(net_wm_state, FALSE));
+#endif
+  (void)window;
+  (void)net_wm_state;
+  return true;
 }
 
 }  // namespace
@@ -56,6 +100,7 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
     gtk_window_set_accept_focus(w, TRUE);
     bool was = visible_;
     visible_ = true;
+    shown_once_ = true;
     gtk_widget_show(gtk_window_);
     if (take_focus) gtk_window_present(w);
     gtk_window_set_focus_on_map(w, TRUE);
@@ -83,16 +128,39 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
 
 void WindowImplBase::CenterWindow() {
   if (!gtk_window_) return;
-  UiRect area = GetMonitorWorkArea();
-  if (WindowImplBase* owner = FromHandle(owner_); owner && owner->IsWindowVisible()) area = owner->GetWindowRect();
+  WindowImplBase* owner = FromHandle(owner_);
+  if (owner && owner->IsWindowVisible()) {
+    // On the owner, kept on the work area of the owner's monitor.
+    UiRect area = owner->GetWindowRect();
+    UiRect work = owner->GetMonitorWorkArea();
+    if (WindowImplBase* host = Host()) work = host->GetWindowRect();  // a hosted one within its host
+    int w = rect_.Width(), h = rect_.Height();
+    int x = std::max(work.left, std::min(area.left + (area.Width() - w) / 2, work.right - w));
+    int y = std::max(work.top, std::min(area.top + (area.Height() - h) / 2, work.bottom - h));
+    MoveResizeWindow({x, y, x + w, y + h}, true, false);
+    return;
+  }
+  // A new window opens where the player is looking: the pointer's monitor.
+  CenterOnWorkArea(shown_once_ ? MonitorOf(gtk_window_, rect_) : PointerMonitor(gtk_window_));
+}
+
+void WindowImplBase::CenterWindowOnMonitorOf(WindowHandle other) {
+  if (!gtk_window_) return;
+  WindowImplBase* window = FromHandle(other);
+  if (!window || !window->gtk_window_) {
+    CenterWindow();
+    return;
+  }
+  CenterOnWorkArea(MonitorOf(window->gtk_window_, window->rect_));
+}
+
+void WindowImplBase::CenterOnWorkArea(GdkMonitor* monitor) {
+  if (!monitor) return;
+  UiRect work = WorkAreaOf(monitor);
   int w = rect_.Width(), h = rect_.Height();
-  int x = area.left + (area.Width() - w) / 2;
-  int y = area.top + (area.Height() - h) / 2;
-  // Keep the window on the work area (a hosted one within its host).
-  UiRect work = GetMonitorWorkArea();
-  if (WindowImplBase* host = Host()) work = host->GetWindowRect();
-  x = std::max(work.left, std::min(x, work.right - w));
-  y = std::max(work.top, std::min(y, work.bottom - h));
+  // Keep the window on the work area; one larger than it starts at its top left.
+  int x = std::max(work.left, work.left + (work.Width() - w) / 2);
+  int y = std::max(work.top, work.top + (work.Height() - h) / 2);
   MoveResizeWindow({x, y, x + w, y + h}, true, false);
 }
 
@@ -218,12 +286,24 @@ void WindowImplBase::Maximize() {
   }
   restore_rect_ = rect_;
   Window::Maximize();
-  // The kit fills the work area itself, so it works with or without a window
-  // manager; where it cannot place itself, the compositor maximises it.
-  if (!CanPlaceTopLevels() && !IsHosted()) gtk_window_maximize(GTK_WINDOW(gtk_window_));
-  MoveResizeWindow(GetMonitorWorkArea(), true, true);
+  // The desktop's maximised state, so that its panels, snapping and tiling
+  // treat the window as maximised (a compositor that places the windows
+  // always takes it); without a window manager that has one the kit fills
+  // the work area itself, as it does for a window hosted in another.
+  if (!IsHosted() && (!CanPlaceTopLevels() || DesktopTakesState(gtk_window_, "_NET_WM_STATE_MAXIMIZED_VERT")))
+    gtk_window_maximize(GTK_WINDOW(gtk_window_));
+  else MoveResizeWindow(GetMonitorWorkArea(), true, true);
+  ShowMaximizedState();
   reported_size_ = {-1, -1};
   SendSizeMessage();
+}
+
+void WindowImplBase::ShowMaximizedState() {
+  Control* max = FindControl(u"maxbtn");
+  Control* restore = FindControl(u"restorebtn");
+  if (!max || !restore) return;
+  max->SetVisible(!IsMaximized());
+  restore->SetVisible(IsMaximized());
 }
 
 void WindowImplBase::Restore() {
@@ -239,8 +319,12 @@ void WindowImplBase::Restore() {
   }
   if (!IsMaximized()) return;
   Window::Restore();
-  if (!CanPlaceTopLevels() && !IsHosted()) gtk_window_unmaximize(GTK_WINDOW(gtk_window_));
-  if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
+  // The window manager puts the window back where it was before; the kit
+  // does so itself where it sized the window.
+  if (!IsHosted() && (!CanPlaceTopLevels() || DesktopTakesState(gtk_window_, "_NET_WM_STATE_MAXIMIZED_VERT")))
+    gtk_window_unmaximize(GTK_WINDOW(gtk_window_));
+  else if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
+  ShowMaximizedState();
   reported_size_ = {-1, -1};
   SendSizeMessage();
 }
@@ -253,24 +337,27 @@ void WindowImplBase::SetFullScreen(bool full_screen) {
     maximized_before_full_screen_ = IsMaximized();
     full_screen_ = true;
     GdkRectangle monitor{0, 0, 0, 0};
-    if (GdkMonitor* m = MonitorOf(gtk_window_)) gdk_monitor_get_geometry(m, &monitor);
-    // The desktop is asked, and the kit covers the monitor itself as well, so
-    // it is full screen with or without a window manager.
+    if (GdkMonitor* m = MonitorOf(gtk_window_, rect_)) gdk_monitor_get_geometry(m, &monitor);
+    // The desktop covers its monitor with the window and keeps where it was;
+    // without a window manager that can, the kit covers the monitor itself.
     gtk_window_fullscreen(w);
-    if (monitor.width > 0 && monitor.height > 0)
+    if (!DesktopTakesState(gtk_window_, "_NET_WM_STATE_FULLSCREEN") && monitor.width > 0 && monitor.height > 0)
       MoveResizeWindow({monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height}, true, true);
     gtk_window_present(w);
     return;
   }
   full_screen_ = false;
   gtk_window_unfullscreen(w);
-  UiRect back = maximized_before_full_screen_ ? GetMonitorWorkArea() : before_full_screen_;
-  // Place and size in one request first: GTK moves a mapped window at once
-  // with its full-screen size, and that stale size, laid out, would keep the
-  // window from shrinking back.
-  GdkWindow* gdk_window = gtk_widget_get_window(gtk_window_);
-  if (gdk_window && !back.IsEmpty()) gdk_window_move_resize(gdk_window, back.left, back.top, back.Width(), back.Height());
-  if (!back.IsEmpty()) MoveResizeWindow(back, true, true);
+  // The window manager puts it back as it was, maximised or not.
+  if (!DesktopTakesState(gtk_window_, "_NET_WM_STATE_FULLSCREEN")) {
+    UiRect back = maximized_before_full_screen_ ? GetMonitorWorkArea() : before_full_screen_;
+    // Place and size in one request first: GTK moves a mapped window at once
+    // with its full-screen size, and that stale size, laid out, would keep the
+    // window from shrinking back.
+    GdkWindow* gdk_window = gtk_widget_get_window(gtk_window_);
+    if (gdk_window && !back.IsEmpty()) gdk_window_move_resize(gdk_window, back.left, back.top, back.Width(), back.Height());
+    if (!back.IsEmpty()) MoveResizeWindow(back, true, true);
+  }
   reported_size_ = {-1, -1};
   SendSizeMessage();
 }
@@ -287,11 +374,9 @@ void WindowImplBase::NeedUpdate() {
 }
 
 UiRect WindowImplBase::GetMonitorWorkArea() const {
-  GdkMonitor* monitor = MonitorOf(gtk_window_);
+  GdkMonitor* monitor = MonitorOf(gtk_window_, rect_);
   if (!monitor) return Window::GetMonitorWorkArea();
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  return {area.x, area.y, area.x + area.width, area.y + area.height};
+  return WorkAreaOf(monitor);
 }
 
 }  // namespace ui

@@ -106,15 +106,21 @@ std::string StoragePage() {
 
 TEST_F(Comforts, SecondStartBringsTheFirstForwardAndEndsWithZero) {
   ASSERT_NO_FATAL_FAILURE(StartToLogin());
-  // The focus elsewhere: on the login window.
-  client_.RunTool({"xdotool", "windowfocus", "--sync", login_.id});
-  ASSERT_EQ(client_.FocusedWindow(), login_.id);
+  // The focus elsewhere: on the desktop (the root window).
+  const std::string info = client_.RunTool({"xwininfo", "-root"});
+  const size_t at = info.find("Window id: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string root = std::to_string(std::stoul(info.substr(at + 11), nullptr, 16));
+  client_.RunTool({"xdotool", "windowfocus", "--sync", root});
+  ASSERT_EQ(client_.FocusedWindow(), root);
   client_.RunTool({"xdotool", "windowlower", launcher_.id});
 
   std::string output;
   EXPECT_EQ(client_.RunAgain({}, &output, 15000), 0) << output;
-  EXPECT_TRUE(client_.WaitUntil([&] { return client_.FocusedWindow() == launcher_.id; }, 5000))
-      << "the launcher did not get the focus; focused: " << client_.FocusedWindow();
+  // The launcher comes forward and passes the keyboard on to its login page.
+  EXPECT_TRUE(client_.WaitUntil([&] { return client_.FocusedWindow() == login_.id; }, 5000))
+      << "the login page did not get the focus; focused: " << client_.FocusedWindow() << ", launcher "
+      << launcher_.id;
   // Still one client: one launcher, and the first is still running.
   EXPECT_EQ(client_.FindWindows(kLauncherTitle).size(), 1u);
   EXPECT_FALSE(client_.Exited());
