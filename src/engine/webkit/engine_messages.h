@@ -13,6 +13,10 @@
 //   "engine.held-navigation"   page -> view: "(sbb)", a request held back: its
 //                        URL, whether it was the main frame's document, and
 //                        whether it followed a redirect
+//   "engine.main-navigation"   page -> view: "(s)", a URL holding the held text
+//                        that the main frame's own document (or one of its
+//                        origin) is about to send the main frame to; sent
+//                        before the view is asked about that navigation
 
 #include <glib.h>
 
@@ -28,6 +32,7 @@ inline constexpr char kEchoMessage[] = "engine.echo";
 inline constexpr char kHoldNavigationsMessage[] = "engine.hold-navigations";
 inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
 inline constexpr char kMainPopupMessage[] = "engine.main-popup";
+inline constexpr char kMainNavigationMessage[] = "engine.main-navigation";
 
 inline bool IsMessage(const char* name, const char* message) { return name && std::strcmp(name, message) == 0; }
 
