@@ -74,10 +74,13 @@ bool CefJSBridge::CallNativeFunction(const String& name, std::string params, Ref
   if (params.size() > kMaxCallParamsBytes) {
     // Answered later, as a browser's answer comes, never from inside the call.
     std::weak_ptr<CefJSBridge> weak = weak_from_this();
-    engine::PostTask(engine::ThreadId::kRenderer, [weak, id] {
-      if (auto self = weak.lock())
-        self->RunPageCallback(id, true, kParamsTooLarge);
-    });
+    if (!engine::PostTask(engine::ThreadId::kRenderer, [weak, id] {
+          if (auto self = weak.lock())
+            self->RunPageCallback(id, true, kParamsTooLarge);
+        })) {
+      page_callbacks.erase(id);
+      return false;
+    }
     return true;
   }
   SendToBrowser(context, Encode(CallCppFunctionMessage{name, std::move(params), id}));

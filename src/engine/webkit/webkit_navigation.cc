@@ -50,9 +50,10 @@ bool IsLoadableScheme(const char* uri) {
     g_free(lower);
     return text;
   }();
-  static constexpr const char* kLoadable[] = {"http", "https",      "file",    "data",
-                                              "blob", "about",      "javascript", "resource",
-                                              FlashRuntime::kScheme};
+  // WebKit's own, its PDF viewer's and the SWF runtime's.
+  static constexpr const char* kLoadable[] = {"http",     "https",         "file",     "data",
+                                              "blob",     "about",         "javascript", "resource",
+                                              "webkit-pdfjs-viewer", FlashRuntime::kScheme};
   return std::any_of(std::begin(kLoadable), std::end(kLoadable),
                      [&](const char* known) { return scheme == known; });
 }

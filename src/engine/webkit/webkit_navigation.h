@@ -31,7 +31,7 @@ class RecentMainNavigations {
 };
 
 // Whether the engine loads uri's scheme (http, https, file, data, blob, about,
-// javascript, resource and the engine's own). A navigation to any other
+// javascript, resource, WebKit's PDF viewer and the engine's own). A navigation to any other
 // (tencent:, mailto:, steam:, ...) would only put the engine's error page in
 // the page's place, and the client launches nothing for it: it is refused.
 bool IsLoadableScheme(const char* uri);

@@ -359,6 +359,14 @@ bool APrintDialogIsUp(ClientHarness& client) {
   return !client.FindWindows("Print").empty() || !client.FindWindows("打印").empty();
 }
 
+// "/go" on the portal answers with a redirect to the game.
+void AddRedirectToTheGame(ClientHarness& client) {
+  client.AddRoute(Site::kPortal, "/go", [&client](const demo::Request&, demo::Response* out) {
+    out->status = 302;
+    out->location = client.portal().GameUrl("10001");
+  });
+}
+
 const std::vector<FrameCase>& FrameCases() {
   static const std::vector<FrameCase> cases = {
       {"AnAdFrameOfAnotherOriginNeverOpensTheGame", nullptr,
@@ -409,6 +417,29 @@ const std::vector<FrameCase>& FrameCases() {
        [](FrameRun& run) { ASSERT_TRUE(run.client.WaitForWindow(kGameTitle)) << "no game window"; },
        [](FrameRun& run) {
          EXPECT_TRUE(run.client.WaitForNoWindow(kLoginTitle, 5000)) << "the login window stays over the game";
+       }},
+
+      // A redirect to the game is already under way when it is seen: the
+      // page's process tells whose load it was.
+      {"TheLoginPagesOwnRedirectToTheGameOpensIt", &AddRedirectToTheGame,
+       [](FrameRun&) { return LoginPage("setTimeout(function () { location.href = '/go'; }, 800);"); },
+       [](FrameRun& run) { ASSERT_TRUE(run.client.WaitForWindow(kGameTitle)) << "no game window"; },
+       [](FrameRun& run) {
+         EXPECT_TRUE(run.client.WaitUntil([&] { return !run.client.Requests("game /wd/play").empty(); }, 10000));
+         run.client.Pump(500);
+         EXPECT_EQ(run.client.Requests("game /wd/play").size(), 1u) << "the game page, in the game window only";
+       }},
+
+      {"AFramesRedirectToTheGameStaysRefused", &AddRedirectToTheGame,
+       [](FrameRun&) {
+         return LoginPage(std::string(kAlive) + "setTimeout(function () { report('framed', ''); }, 2500);",
+                          "<iframe src='/go'></iframe>");
+       },
+       [](FrameRun& run) { ASSERT_TRUE(run.client.WaitForReports("framed", 1)); },
+       [](FrameRun& run) {
+         EXPECT_FALSE(run.client.FindWindow(kGameTitle)) << "the frame's redirect opened the game";
+         EXPECT_TRUE(run.client.Requests("game /wd/play").empty());
+         ExpectLoginPageStays(run);
        }},
 
       {"AFrameOfAnotherSiteLeavesTheTopPageAloneWithoutAClick", nullptr,
