@@ -15,11 +15,13 @@ WebKitScriptWorld* NavigationWorld() {
 namespace {
 
 // The page, weakly: the script function may outlive it.
-void OnMainFrameNavigate(const char* url, gpointer data) {
+void OnMainFrameNavigate(const char* url, gboolean same_document, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
   if (!page)
     return;
-  if (url && PageHoldsUrl(webkit_web_page_get_id(page), url))
+  // A held URL, and every load of a new document: one of these may be
+  // redirected to a held URL on its way.
+  if (url && (!same_document || PageHoldsUrl(webkit_web_page_get_id(page), url)))
     webkit_web_page_send_message_to_view(
         page, webkit_user_message_new(webkit::kMainNavigationMessage, g_variant_new("(s)", url)), nullptr, nullptr,
         nullptr);
@@ -39,7 +41,7 @@ constexpr char kNavigationWatcher[] = R"JS(
   if (!navigation || typeof navigation.addEventListener !== 'function') return;
   navigation.addEventListener('navigate', function(e) {
     var destination = e.destination;
-    if (destination && destination.url) report(String(destination.url));
+    if (destination && destination.url) report(String(destination.url), !!destination.sameDocument);
   });
 })
 )JS";
@@ -53,7 +55,7 @@ void InstallNavigationWatcher(WebKitWebPage* page, WebKitFrame* main_frame) {
   auto* page_ref = new GWeakRef;
   g_weak_ref_init(page_ref, page);
   JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(OnMainFrameNavigate), page_ref, FreePageRef,
-                                            G_TYPE_NONE, 1, G_TYPE_STRING);
+                                            G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
   JSCValue* installer = jsc_context_evaluate(context, kNavigationWatcher, -1);
   if (installer && jsc_value_is_function(installer)) {
     if (JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE))

@@ -5,7 +5,8 @@
 // that hold navigations) fires only for navigations of the main frame started
 // by a document of its own origin, never for a frame of another origin nor
 // for a frame navigating itself. Its URL is reported here, before the view is
-// asked, when it holds the page's held text (held_requests.h).
+// asked, when it holds the page's held text (held_requests.h) or leads to a
+// new document (whose load may be redirected to such a URL).
 
 #include <webkit2/webkit-web-extension.h>
 

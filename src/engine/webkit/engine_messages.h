@@ -13,10 +13,10 @@
 //   "engine.held-navigation"   page -> view: "(sbb)", a request held back: its
 //                        URL, whether it was the main frame's document, and
 //                        whether it followed a redirect
-//   "engine.main-navigation"   page -> view: "(s)", a URL holding the held text
-//                        that the main frame's own document (or one of its
-//                        origin) is about to send the main frame to; sent
-//                        before the view is asked about that navigation
+//   "engine.main-navigation"   page -> view: "(s)", a URL (holding the held
+//                        text, or of a new document) that the main frame's own
+//                        document (or one of its origin) is about to send the
+//                        main frame to; sent before the view is asked about it
 
 #include <glib.h>
 

@@ -522,6 +522,8 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (!webkit_navigation_action_is_redirect(action))
+    self->main_navigations_.Allowed(uri);
   return FALSE;
 }
 
@@ -538,6 +540,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     return;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      self->main_navigations_.LoadStarted();
       self->load_failed_ = false;
       load->OnLoadingStateChange(browser, true, self->CanGoBack(), self->CanGoForward());
       break;
@@ -710,7 +713,9 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
         HoldsText(held.url, self->held_text_)) {
       if (held.main_frame)
         self->restore_after_hold_ = true;
-      RefPtr<Frame> frame = held.main_frame
+      // The main frame's load, redirected here: the main frame's own only
+      // when its own document (or the client) started that load.
+      RefPtr<Frame> frame = held.main_frame && self->main_navigations_.load_is_own()
                                 ? RefPtr<Frame>(self->main_frame_)
                                 : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());
       handler->OnBeforeBrowse(self->shared_from_this(), frame, Request::Create(U16(held.url), u"GET"), false,

@@ -38,6 +38,17 @@ bool RecentMainNavigations::Take(const char* url) {
   return true;
 }
 
+void RecentMainNavigations::Allowed(const char* url) {
+  // Any other navigation that goes ahead in between (a frame's) makes the
+  // next load no one's own: the safe side.
+  allowed_own_us_ = Take(url) ? g_get_monotonic_time() : 0;
+}
+
+void RecentMainNavigations::LoadStarted() {
+  load_is_own_ = allowed_own_us_ != 0 && g_get_monotonic_time() - allowed_own_us_ <= kMainNavigationUs;
+  allowed_own_us_ = 0;
+}
+
 bool IsLoadableScheme(const char* uri) {
   if (!uri)
     return false;

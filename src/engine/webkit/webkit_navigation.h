@@ -16,11 +16,18 @@
 namespace engine::webkit {
 
 // URLs the main frame was just sent to by its own document or by the client,
-// as WebKit spells them; each is taken once, within 2 s of its note.
+// as WebKit spells them; each is taken once, within 2 s of its note. The
+// main frame's load in progress is its own when the navigation let go just
+// before it started was such a URL; a redirect of that load inherits it.
 class RecentMainNavigations {
  public:
   void Note(const char* url);
   bool Take(const char* url);
+  // A navigation (not a redirect) that goes ahead.
+  void Allowed(const char* url);
+  // The main frame's load began (load-changed "started").
+  void LoadStarted();
+  bool load_is_own() const { return load_is_own_; }
 
  private:
   struct Entry {
@@ -28,6 +35,8 @@ class RecentMainNavigations {
     int64_t time_us;
   };
   std::vector<Entry> entries_;
+  int64_t allowed_own_us_ = 0;  // when the last navigation let go was an own one; 0: it was not
+  bool load_is_own_ = false;
 };
 
 // Whether the engine loads uri's scheme (http, https, file, data, blob, about,

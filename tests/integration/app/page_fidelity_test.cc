@@ -442,6 +442,27 @@ const std::vector<FrameCase>& FrameCases() {
          ExpectLoginPageStays(run);
        }},
 
+      {"AnAdFramesTopNavigationRedirectedToTheGameNeverOpensIt", &AddRedirectToTheGame,
+       [](FrameRun& run) {
+         run.other_origin.AddPage(
+             "/ad", AdPage(run,
+                           // The report goes out before the top page's loads are cut short.
+                           "rep('ad-tried', ''); setTimeout(function () { top.location.href = " +
+                               Quoted(run.client.portal().SiteUrl(Site::kPortal, "/go")) + "; }, 300);",
+                           ""));
+         return LoginPage("", AdFrame(run.other_origin.Url("/ad")));
+       },
+       [](FrameRun& run) {
+         ASSERT_TRUE(run.client.WaitForReports("ad-tried", 1)) << "the ad frame did not run";
+         ASSERT_TRUE(run.client.WaitUntil([&] { return !run.client.Requests("portal /go").empty(); }, 5000))
+             << "the top page did not go to the redirect";
+         run.client.Pump(2000);
+       },
+       [](FrameRun& run) {
+         EXPECT_FALSE(run.client.FindWindow(kGameTitle)) << "the ad's redirect opened the game";
+         EXPECT_TRUE(run.client.Requests("game /wd/play").empty());
+       }},
+
       {"AFrameOfAnotherSiteLeavesTheTopPageAloneWithoutAClick", nullptr,
        [](FrameRun& run) {
          run.other_site.AddPage("/ad", AdPage(run, "rep('ad-tried', ''); top.location.href = " +
