@@ -164,10 +164,12 @@ class BrowserHost {
       done(nullptr);
   }
   // Navigations to URLs that contain text (escapes of letters and digits
-  // decoded) are screened where the frame is known: the request is never sent,
-  // and the request handler's OnBeforeBrowse is called afterwards with the
-  // frame that asked (its answer no longer matters). Other schemes than http
-  // and https with the text are cancelled. Empty: none (the default).
+  // decoded) are never let start (a redirect's request is never sent), so the
+  // page that asked keeps its document and loads; the request handler's
+  // OnBeforeBrowse is called with the frame that asked: the main frame only
+  // when the main frame's own document (or one of its origin) or the client
+  // sent it there (its answer no longer matters). Other schemes than http and
+  // https with the text are cancelled. Empty: none (the default).
   virtual void SetHeldNavigationText(const String& text) { (void)text; }
   // Ends the page's full screen (DisplayHandler::OnFullscreenModeChange), as
   // its own exitFullscreen would, once the client's window has left it by

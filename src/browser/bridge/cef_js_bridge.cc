@@ -6,6 +6,7 @@
 #include "base/string_util.h"
 #include "base/thread_manager.h"
 #include "browser/bridge/bridge_messages.h"
+#include "engine/runtime.h"
 #include "engine/values.h"
 
 namespace comp {
@@ -76,12 +77,23 @@ bool CefJSBridge::CallNativeFunction(const String& name, std::string params, Ref
   auto context = engine::GetCurrentV8Context();
   if (!context)
     return false;
-  auto message = Encode(CallCppFunctionMessage{name, std::move(params), id});
   if (deliver && delivering && deliver->IsSame(delivering))
     deliver = delivering;
   page_callbacks[id] = {context, std::move(callback), std::move(deliver)};
   next_page_callback_id = NextId(id);
-  SendToBrowser(context, std::move(message));
+  if (params.size() > kMaxCallParamsBytes) {
+    // Answered later, as a browser's answer comes, never from inside the call.
+    std::weak_ptr<CefJSBridge> weak = weak_from_this();
+    if (!engine::PostTask(engine::ThreadId::kRenderer, [weak, id] {
+          if (auto self = weak.lock())
+            self->RunPageCallback(id, true, kParamsTooLarge);
+        })) {
+      page_callbacks.erase(id);
+      return false;
+    }
+    return true;
+  }
+  SendToBrowser(context, Encode(CallCppFunctionMessage{name, std::move(params), id}));
   return true;
 }
 

@@ -40,6 +40,11 @@ using NativeCallback = std::function<void(const std::string& result)>;
 
 // The answer to a call of a function nobody registered (has error true).
 inline constexpr char16_t kFunctionNotExist[] = u"{\"message\":\"Function does not exist.\"}";
+// Parameters of a call are carried up to this size (UTF-8 bytes); a larger
+// call is answered in the page's process with kParamsTooLarge (has error
+// true), so that carrying and reading it never holds the client's UI thread.
+inline constexpr size_t kMaxCallParamsBytes = 32u << 20;
+inline constexpr char kParamsTooLarge[] = "{\"message\":\"Parameters too large (more than 32 MiB).\"}";
 
 class CefJSBridge : public RenderBridge, public std::enable_shared_from_this<CefJSBridge> {
  public:

@@ -60,6 +60,11 @@ void SetHeldText(uint64_t page_id, std::string text) {
 
 void ForgetHeldText(uint64_t page_id) { HeldTexts().erase(page_id); }
 
+bool PageHoldsUrl(uint64_t page_id, const char* url) {
+  auto it = HeldTexts().find(page_id);
+  return url && it != HeldTexts().end() && webkit::HoldsText(url, it->second);
+}
+
 void WatchRequests(WebKitWebPage* page) { g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr); }
 
 }  // namespace engine::render

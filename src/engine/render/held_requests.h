@@ -22,5 +22,7 @@ void ReadHeldTexts(GVariant* init_data);
 void SetHeldText(uint64_t page_id, std::string text);
 void WatchRequests(WebKitWebPage* page);
 void ForgetHeldText(uint64_t page_id);
+// Whether url holds the text the view set for the page.
+bool PageHoldsUrl(uint64_t page_id, const char* url);
 
 }  // namespace engine::render

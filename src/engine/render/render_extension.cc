@@ -4,7 +4,8 @@
 // extension's start, pages as browsers, script contexts, focus changes and
 // the browser process's messages.
 //
-// Focus is watched from an isolated script world (focus_watcher.cc); the
+// Focus is watched from an isolated script world (focus_watcher.cc), and so
+// are the main frame's own navigations (navigation_watcher.cc); the
 // allocator settings for bridge traffic are in allocator_tuning.cc.
 
 #include <jsc/jsc.h>
@@ -22,6 +23,7 @@
 #include "engine/render/echo_probe.h"
 #include "engine/render/focus_watcher.h"
 #include "engine/render/held_requests.h"
+#include "engine/render/navigation_watcher.h"
 #include "engine/render/popup_watcher.h"
 #include "engine/runtime.h"
 #include "engine/webkit/engine_messages.h"
@@ -351,6 +353,11 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     InstallFocusWatcher(frame, browser->page_id(), ReportFocus);
     return;
   }
+  if (world == NavigationWorld()) {
+    if (webkit_frame_is_main_frame(frame))
+      InstallNavigationWatcher(page, frame);
+    return;
+  }
   if (world != webkit_script_world_get_default())
     return;
   if (webkit_frame_is_main_frame(frame))
@@ -458,6 +465,7 @@ void InitializeExtension(WebKitWebExtension* extension, GVariant* init_data) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
                    nullptr);
   g_signal_connect(FocusWorld(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared), nullptr);
+  g_signal_connect(NavigationWorld(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared), nullptr);
   if (RenderProcessHandler* handler = Handler()) {
     handler->OnRenderThreadCreated();
     handler->OnWebKitInitialized();

@@ -16,6 +16,10 @@
 //   "engine.held-navigation"   page -> view: "(sbb)", a request held back: its
 //                        URL, whether it was the main frame's document, and
 //                        whether it followed a redirect
+//   "engine.main-navigation"   page -> view: "(s)", a URL (holding the held
+//                        text, or of a new document) that the main frame's own
+//                        document (or one of its origin) is about to send the
+//                        main frame to; sent before the view is asked about it
 
 #include <glib.h>
 
@@ -32,6 +36,7 @@ inline constexpr char kEchoFromPageMessage[] = "engine.echo-from-page";
 inline constexpr char kHoldNavigationsMessage[] = "engine.hold-navigations";
 inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
 inline constexpr char kMainPopupMessage[] = "engine.main-popup";
+inline constexpr char kMainNavigationMessage[] = "engine.main-navigation";
 
 inline bool IsMessage(const char* name, const char* message) { return name && std::strcmp(name, message) == 0; }
 

@@ -145,6 +145,7 @@ void WebKitBrowser::ConnectSignals() {
   g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), this);
+  RefusePrinting(view);
   g_signal_connect(view, "user-message-received", G_CALLBACK(OnUserMessage), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
@@ -268,6 +269,9 @@ void WebKitBrowser::SetAudioMuted(bool mute) {
 
 void WebKitBrowser::SetHeldNavigationText(const String& text) {
   held_text_ = U8(text);
+  // The page's process tells the main frame's own navigations from the navigate event.
+  if (view_ && !held_text_.empty())
+    EnableNavigationEvents(view_.get());
   // A page process started later gets the text with its start-up data.
   if (view_ && !closed_)
     webkit_web_view_send_message_to_page(
@@ -392,8 +396,11 @@ void WebKitBrowser::CloseDevTools() {
 }
 
 void WebKitBrowser::LoadURLInView(const String& url) {
-  if (view_ && !closed_)
+  if (view_ && !closed_) {
     webkit_web_view_load_uri(view_.get(), U8(url).c_str());
+    // The client's own load is the main frame's, as WebKit spells its URL.
+    main_navigations_.Note(webkit_web_view_get_uri(view_.get()));
+  }
 }
 
 String WebKitBrowser::GetViewURL() const { return view_ ? U16(webkit_web_view_get_uri(view_.get())) : String(); }
@@ -476,12 +483,33 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   if (!handler || !request)
     return FALSE;
-  if (const char* uri = webkit_uri_request_get_uri(request); uri && HoldsText(uri, self->held_text_)) {
-    // Over the web, the page's process holds the request back and says which
-    // frame asked; with any other scheme there is nothing to hold: refused.
-    if (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))
-      return FALSE;
+  const char* uri = webkit_uri_request_get_uri(request);
+  // A scheme the engine does not load would only bring its error page in
+  // place of the page: refused where it stands, nothing launched.
+  if (!IsLoadableScheme(uri)) {
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (uri && HoldsText(uri, self->held_text_)) {
+    // With any other scheme than the web's there is nothing to screen: refused.
+    if (!g_str_has_prefix(uri, "http://") && !g_str_has_prefix(uri, "https://")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    // A redirect's request is held back in the page's process, which says
+    // which frame's load it was.
+    if (webkit_navigation_action_is_redirect(action))
+      return FALSE;
+    // Decided before the navigation starts, so the page that asked keeps its
+    // document and its loads. Only a navigation the main frame's own
+    // document (or the client) started is the main frame's; any other came
+    // from a frame inside the page. The handler's answer no longer matters.
+    webkit_policy_decision_ignore(decision);
+    RefPtr<Frame> frame = self->main_navigations_.Take(uri)
+                              ? RefPtr<Frame>(self->main_frame_)
+                              : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());
+    handler->OnBeforeBrowse(self->shared_from_this(), frame, ViewRequest(request),
+                            webkit_navigation_action_is_user_gesture(action), false);
     return TRUE;
   }
   // A named target is a sub-frame; everything else is taken as the main frame.
@@ -497,6 +525,8 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (!webkit_navigation_action_is_redirect(action))
+    self->main_navigations_.Allowed(uri);
   return FALSE;
 }
 
@@ -513,6 +543,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     return;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      self->main_navigations_.LoadStarted();
       self->load_failed_ = false;
       load->OnLoadingStateChange(browser, true, self->CanGoBack(), self->CanGoForward());
       break;
@@ -674,6 +705,14 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
     }
     return TRUE;
   }
+  if (IsMessage(name, kMainNavigationMessage)) {
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+      const char* url = nullptr;
+      g_variant_get(parameters, "(&s)", &url);
+      self->main_navigations_.Note(url);
+    }
+    return TRUE;
+  }
   if (IsMessage(name, kHeldNavigationMessage)) {
     // Already cancelled in the page; the handler learns which frame asked.
     HeldNavigation held;
@@ -682,7 +721,9 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
         HoldsText(held.url, self->held_text_)) {
       if (held.main_frame)
         self->restore_after_hold_ = true;
-      RefPtr<Frame> frame = held.main_frame
+      // The main frame's load, redirected here: the main frame's own only
+      // when its own document (or the client) started that load.
+      RefPtr<Frame> frame = held.main_frame && self->main_navigations_.load_is_own()
                                 ? RefPtr<Frame>(self->main_frame_)
                                 : std::make_shared<UIFrame>(self->weak_from_this(), false, -1, String());
       handler->OnBeforeBrowse(self->shared_from_this(), frame, Request::Create(U16(held.url), u"GET"), false,

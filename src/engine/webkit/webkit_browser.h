@@ -18,6 +18,7 @@
 #include "engine/options.h"
 #include "engine/webkit/gobject_ptr.h"
 #include "engine/webkit/webkit_browser_registry.h"
+#include "engine/webkit/webkit_navigation.h"
 
 namespace engine::webkit {
 
@@ -194,6 +195,9 @@ class WebKitBrowser : public Browser, public BrowserHost, public std::enable_sha
   // a new-window request for that URL comes from the main frame.
   std::string main_popup_url_;
   int64_t main_popup_time_ = 0;
+  // Held navigations the main frame's own document (or the client) just
+  // asked for: decided in OnDecidePolicy before they start.
+  RecentMainNavigations main_navigations_;
   bool drag_entered_ = false;
   bool devtools_shown_ = false;
   WindowInfo devtools_info_;

@@ -81,6 +81,24 @@ TEST_F(RenderBridgeTest, IdentifiersWrapAtTheTopWithoutReusingAPendingOne) {
   EXPECT_EQ(Sent().size(), 2u);
 }
 
+TEST_F(RenderBridgeTest, ParametersOverTheLimitAreAnsweredHereWithAnErrorAndNeverSent) {
+  FakeRuntime runtime;
+  engine::SetRuntime(&runtime);
+  auto shared = std::make_shared<CefJSBridge>();
+  auto callback = Recorder();
+  ASSERT_TRUE(shared->CallNativeFunction(u"ShowMessageBox", std::string(comp::kMaxCallParamsBytes + 1, 'x'), callback));
+  EXPECT_TRUE(Sent().empty()) << "carried to the browser process";
+  EXPECT_TRUE(callback->calls.empty()) << "answered from inside the call";
+  runtime.RunEngineTasks();
+  ASSERT_EQ(callback->calls.size(), 1u);
+  EXPECT_TRUE(callback->calls[0][0]->GetBoolValue()) << "has error";
+  EXPECT_EQ(shared->PendingPageCallbackCount(), 0u);
+  // At the limit the call goes through as any other.
+  ASSERT_TRUE(shared->CallNativeFunction(u"ShowMessageBox", std::string(comp::kMaxCallParamsBytes, 'x'), callback));
+  EXPECT_EQ(Sent().size(), 1u);
+  engine::SetRuntime(nullptr);
+}
+
 TEST_F(RenderBridgeTest, AnAnswerCallsThePageCallbackOnceWithTheParsedResult) {
   auto callback = Recorder();
   ASSERT_TRUE(bridge.CallNativeFunction(u"f", "{}", callback));
