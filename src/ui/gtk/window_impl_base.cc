@@ -9,6 +9,7 @@
 #include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
+#include "ui/gtk/control_accessible.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/gtk/window_gtk_signals.h"
 #include "ui/message_box.h"
@@ -74,7 +75,8 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   if (gtk_window_ || destroyed_) return handle_;
   StartGtkKit();
   created_ms_ = NowMs();
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // Its accessible lists the window's controls for screen readers.
+  GtkWidget* window = NewAccessibleKitWindow(this);
   gtk_window_ = window;
   const std::string class_name = base::UTF16ToUTF8(GetWindowClassName());
   gtk_widget_set_name(window, class_name.c_str());
