@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
   bubblewrap xdg-dbus-proxy
+  openbox gir1.2-atspi-2.0 python3-gi  # the screen-reader test: a window manager, an AT-SPI reader
 )
 
 missing=()
