@@ -249,7 +249,6 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
     if (!shown) client_.Pump(200);
   }
   EXPECT_TRUE(shown) << "the menu did not open";
-  client_.Screenshot("menu-open-by-reader");
 
   // The minimise button's click minimises the launcher (the window manager
   // iconifies it).
