@@ -6,9 +6,9 @@
       depth, role, name, description, states, extents (screen), text, actions,
       tab-separated. Objects in other processes that a window embeds (a web
       view's page) are followed too.
-  atspi_reader.py do PID ROLE NAME ACTION
-      Runs the action of the first object with that role and name; prints
-      "done" or why not.
+  atspi_reader.py do PID FRAME ROLE NAME ACTION
+      Runs the action of the first object with that role and name in a
+      top-level window whose name is FRAME; prints "done" or why not.
 """
 import sys
 import warnings
@@ -112,8 +112,9 @@ def main():
         print("\n".join(out))
         return 0
     if command == "do":
-        role, name, action_name = sys.argv[3], sys.argv[4], sys.argv[5]
-        stack = [app]
+        frame, role, name, action_name = sys.argv[3:7]
+        stack = [app.get_child_at_index(i) for i in reversed(range(app.get_child_count()))]
+        stack = [w for w in stack if w is not None and w.get_name() == frame]
         while stack:
             obj = stack.pop()
             try:
@@ -128,7 +129,7 @@ def main():
                 stack.extend(obj.get_child_at_index(i) for i in reversed(range(obj.get_child_count())))
             except Exception:
                 continue
-        print("no %s named %s" % (role, name))
+        print("no %s named %s in %s" % (role, name, frame))
         return 1
     print("unknown command %s" % command)
     return 2

@@ -162,17 +162,38 @@ class ScreenReader : public testing::Test {
   }
 
   // The index of the first object with that role and name inside a frame (a
-  // top-level window) whose name holds frame; -1 when there is none.
+  // top-level window) whose name matches frame as window titles do in the
+  // harness ("^x$" exactly x, "^x" starting with x, else holding it); -1 when
+  // there is none. The name "*" is any name.
   static int Find(const std::vector<Node>& tree, const std::string& frame, const std::string& role,
                   const std::string& name) {
     for (size_t i = 0; i < tree.size(); ++i) {
-      if (tree[i].role != role || tree[i].name != name) continue;
-      for (int p = tree[i].parent; p >= 0; p = tree[static_cast<size_t>(p)].parent)
-        if (tree[static_cast<size_t>(p)].role == "frame" &&
-            tree[static_cast<size_t>(p)].name.find(frame) != std::string::npos)
-          return static_cast<int>(i);
+      if (tree[i].role != role || (name != "*" && tree[i].name != name)) continue;
+      const int f = FrameOf(tree, static_cast<int>(i));
+      if (f >= 0 && NameMatches(tree[static_cast<size_t>(f)].name, frame)) return static_cast<int>(i);
     }
     return -1;
+  }
+  static int FrameOf(const std::vector<Node>& tree, int i) {
+    for (int p = tree[static_cast<size_t>(i)].parent; p >= 0; p = tree[static_cast<size_t>(p)].parent)
+      if (tree[static_cast<size_t>(p)].role == "frame") return p;
+    return -1;
+  }
+  static bool NameMatches(const std::string& name, std::string pattern) {
+    const bool exact_start = !pattern.empty() && pattern.front() == '^';
+    if (exact_start) pattern.erase(0, 1);
+    const bool exact_end = !pattern.empty() && pattern.back() == '$';
+    if (exact_end) pattern.pop_back();
+    if (exact_start && exact_end) return name == pattern;
+    if (exact_start) return name.rfind(pattern, 0) == 0;
+    return name.find(pattern) != std::string::npos;
+  }
+  // Runs an object's action as a screen reader does; "done" when it ran.
+  std::string Do(const std::string& frame, const std::string& role, const std::string& name,
+                 const std::string& action) {
+    std::string out = Reader({"do", std::to_string(client_.pid()), frame, role, name, action});
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
   }
 
   std::string WmState(const XWindow& w) { return client_.RunTool({"xprop", "-id", w.id, "WM_STATE"}); }
@@ -207,7 +228,7 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " " + c.name);
-    const int i = Find(tree, "Morvane", c.role, c.name);
+    const int i = Find(tree, test::kLauncherTitle, c.role, c.name);
     ASSERT_GE(i, 0) << "not under the launcher's frame";
     const Node& n = tree[static_cast<size_t>(i)];
     EXPECT_EQ(n.description, c.description);
@@ -222,7 +243,7 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
   }
   // The close button's extents are its 30x30 place at the launcher's top right.
   {
-    const Node& close = tree[static_cast<size_t>(Find(tree, "Morvane", "push button", "关闭"))];
+    const Node& close = tree[static_cast<size_t>(Find(tree, test::kLauncherTitle, "push button", "关闭"))];
     std::vector<std::string> e = Split(close.extents, ',');
     ASSERT_EQ(e.size(), 4u) << close.extents;
     const int x = std::stoi(e[0]), y = std::stoi(e[1]);
@@ -236,26 +257,66 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
   // The login page is read as WebKit exposes it, under the login window's view.
   for (const auto& [role, name] : std::vector<std::pair<std::string, std::string>>{
            {"document web", "Morvane 登录"}, {"entry", "账　号"}, {"push button", "进入游戏"}})
-    EXPECT_GE(Find(tree, "登录", role, name), 0) << role << " " << name << " of the page is not in the tree:\n"
+    EXPECT_GE(Find(tree, test::kLoginTitle, role, name), 0) << role << " " << name << " of the page is not in the tree:\n"
                                                  << ReadFile(client_.dir() + "/atspi-tree.txt");
 
   // The menu button's click opens the menu: its items are shown now.
-  EXPECT_EQ(Reader({"do", std::to_string(client_.pid()), "push button", "菜单", "click"}), "done\n");
+  EXPECT_EQ(Do("Morvane", "push button", "菜单", "click"), "done");
   bool shown = false;
   for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
     tree = Tree();
-    const int item = Find(tree, "Morvane", "push button", "清除缓存");
+    const int item = Find(tree, test::kLauncherTitle, "push button", "清除缓存");
     shown = item >= 0 && tree[static_cast<size_t>(item)].Has("showing");
     if (!shown) client_.Pump(200);
   }
   EXPECT_TRUE(shown) << "the menu did not open";
 
-  // The minimise button's click minimises the launcher (the window manager
+  // The page's own button, pressed as a reader presses it, opens the game
+  // window; its caption reads as the launcher's does, the restore button
+  // shown (the window is maximised) and the maximise button not.
+  EXPECT_EQ(Do(login_.title, "push button", "进入游戏", "press"), "done");
+  ASSERT_TRUE(client_.WaitForWindow(test::kGameTitle).has_value()) << "no game window";
+  int restore = -1;
+  for (int attempt = 0; attempt < 20 && restore < 0; ++attempt) {
+    tree = Tree();
+    restore = Find(tree, test::kGameTitle, "push button", "还原");
+    if (restore < 0) client_.Pump(250);
+  }
+  ASSERT_GE(restore, 0) << "the game window's caption is not read:\n" << ReadFile(client_.dir() + "/atspi-tree.txt");
+  struct GameCase {
+    const char* name;
+    bool showing;
+  } game_cases[] = {{"截图 (F12)", true}, {"静音 (Ctrl+M)", true}, {"最小化", true},
+                    {"最大化", false},     {"还原", true},           {"关闭", true}};
+  for (const GameCase& c : game_cases) {
+    SCOPED_TRACE(c.name);
+    const int i = Find(tree, test::kGameTitle, "push button", c.name);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(tree[static_cast<size_t>(i)].Has("showing"), c.showing) << tree[static_cast<size_t>(i)].states;
+  }
+  EXPECT_GE(Find(tree, test::kGameTitle, "document web", "*"), 0) << "the game page is not in the tree";
+  const std::string game_frame = tree[static_cast<size_t>(FrameOf(tree, restore))].name;
+
+  // The restore button's click restores the game window; the caption then
+  // shows the maximise button instead.
+  EXPECT_EQ(Do(game_frame, "push button", "还原", "click"), "done");
+  bool swapped = false;
+  for (int attempt = 0; attempt < 20 && !swapped; ++attempt) {
+    tree = Tree();
+    const int max = Find(tree, test::kGameTitle, "push button", "最大化");
+    swapped = max >= 0 && tree[static_cast<size_t>(max)].Has("showing");
+    if (!swapped) client_.Pump(250);
+  }
+  EXPECT_TRUE(swapped) << "the maximise button did not come back";
+
+  // The minimise button's click minimises the window (the window manager
   // iconifies it).
-  EXPECT_EQ(WmState(launcher_).find("Iconic"), std::string::npos);
-  EXPECT_EQ(Reader({"do", std::to_string(client_.pid()), "push button", "最小化", "click"}), "done\n");
-  EXPECT_TRUE(client_.WaitUntil([&] { return WmState(launcher_).find("Iconic") != std::string::npos; }, 5000))
-      << WmState(launcher_);
+  const std::optional<XWindow> game = client_.FindWindow(test::kGameTitle);
+  ASSERT_TRUE(game.has_value());
+  EXPECT_EQ(WmState(*game).find("Iconic"), std::string::npos);
+  EXPECT_EQ(Do(game_frame, "push button", "最小化", "click"), "done");
+  EXPECT_TRUE(client_.WaitUntil([&] { return WmState(*game).find("Iconic") != std::string::npos; }, 5000))
+      << WmState(*game);
 }
 
 }  // namespace
