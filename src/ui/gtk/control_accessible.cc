@@ -242,6 +242,11 @@ class ControlAccessibles : public ControlObserver {
     if (it == objects_.end()) return;
     AtkObject* object = it->second;
     objects_.erase(it);
+    // Cut from the control first: whoever hears of the removal may ask the
+    // object about itself, and the control is half destroyed by now.
+    auto* a = AsControlAccessible(object);
+    a->control = nullptr;
+    a->registry = nullptr;
     if (window_accessible_ && index >= 0)
       g_signal_emit_by_name(window_accessible_, "children-changed::remove", index + NativeChildCount(), object);
     MakeDefunct(object);

@@ -186,13 +186,19 @@ TEST_F(ControlAccessibleTest, ClickActionClicksAndStateAndNameChangesAreNotified
   EXPECT_EQ(renames, 1);
 }
 
-void CountChange(AtkObject*, guint, gpointer, gpointer count) { ++*static_cast<int*>(count); }
+// A listener of removals asks the removed object about itself, as the
+// accessibility bridge does: by then it is cut from its control.
+void CountRemoval(AtkObject*, guint, gpointer child, gpointer count) {
+  auto* object = static_cast<AtkObject*>(child);
+  if (HasState(object, ATK_STATE_DEFUNCT) && Text(object).empty() && atk_action_get_n_actions(ATK_ACTION(object)) == 0)
+    ++*static_cast<int*>(count);
+}
 
 TEST_F(ControlAccessibleTest, ObjectOfADeletedControlIsDefunctAndDoesNothing) {
   AtkRef named(RefControlAccessible(w_->FindControl(u"named")));
   ASSERT_NE(named.p, nullptr);
   int removed = 0;
-  g_signal_connect(window_accessible_, "children-changed::remove", G_CALLBACK(CountChange), &removed);
+  g_signal_connect(window_accessible_, "children-changed::remove", G_CALLBACK(CountRemoval), &removed);
   // A click asked for, then the control goes before the loop runs it.
   int clicks = 0;
   w_->FindControl(u"named")->AttachClick([&](const EventArgs&) {
