@@ -250,7 +250,8 @@ std::span<const AttributeRow<Control>> Control::AttributeTable() {
        [](const C& c, N n, S& s) { s.Bool(n, c.menu_); }, u"Raises the context-menu event on a right click."},
       {u"tooltiptext", u"text", u"", [](C& c, V v) { c.SetToolTipText(v); },
        [](const C& c, N n, S& s) { s.Text(n, c.tooltip_text_); }, u"Tooltip; \"<n>\" is a line break."},
-      {u"tooltiptextid", u"string id", u"", [](C& c, V v) {
+      {u"tooltiptextid", u"string id", u"",
+       [](C& c, V v) {
          c.tooltip_text_id_ = v;
          if (c.window_) c.window_->NotifyControlRenamed(&c);
        },

@@ -126,9 +126,7 @@ std::u16string NameOf(const Control* c) {
 
 class ControlAccessibles : public ControlObserver {
  public:
-  ControlAccessibles(Window* kit, GtkWidget* window) : kit_(kit), window_(window) {
-    kit_->SetControlObserver(this);
-  }
+  ControlAccessibles(Window* kit, GtkWidget* window) : kit_(kit), window_(window) { kit_->SetControlObserver(this); }
   ~ControlAccessibles() override { Detach(); }
 
   // The window goes: every object goes defunct and the kit is left alone.
@@ -334,9 +332,9 @@ void KitWindowClassInit(gpointer klass, gpointer) {
 }
 
 GType KitWindowType() {
-  static const GType type = g_type_register_static_simple(
-      GTK_TYPE_WINDOW, "MorvaneKitWindow", sizeof(MorvaneKitWindowClass), KitWindowClassInit,
-      sizeof(MorvaneKitWindow), nullptr, GTypeFlags(0));
+  static const GType type =
+      g_type_register_static_simple(GTK_TYPE_WINDOW, "MorvaneKitWindow", sizeof(MorvaneKitWindowClass),
+                                    KitWindowClassInit, sizeof(MorvaneKitWindow), nullptr, GTypeFlags(0));
   return type;
 }
 

@@ -44,11 +44,11 @@ class Background {
       environment = g_environ_setenv(environment, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), TRUE);
     }
     gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, raw.data(), environment,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                                           G_SPAWN_STDERR_TO_DEV_NULL |
-                                                           (read_line ? 0 : G_SPAWN_STDOUT_TO_DEV_NULL)),
-                                  nullptr, nullptr, &pid_, nullptr, read_line ? &out : nullptr, nullptr, nullptr))
+    if (!g_spawn_async_with_pipes(
+            nullptr, raw.data(), environment,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL |
+                                     (read_line ? 0 : G_SPAWN_STDOUT_TO_DEV_NULL)),
+            nullptr, nullptr, &pid_, nullptr, read_line ? &out : nullptr, nullptr, nullptr))
       pid_ = 0;
     g_strfreev(environment);
     if (out >= 0) {
@@ -257,8 +257,9 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
   // The login page is read as WebKit exposes it, under the login window's view.
   for (const auto& [role, name] : std::vector<std::pair<std::string, std::string>>{
            {"document web", "Morvane 登录"}, {"entry", "账　号"}, {"push button", "进入游戏"}})
-    EXPECT_GE(Find(tree, test::kLoginTitle, role, name), 0) << role << " " << name << " of the page is not in the tree:\n"
-                                                 << ReadFile(client_.dir() + "/atspi-tree.txt");
+    EXPECT_GE(Find(tree, test::kLoginTitle, role, name), 0)
+        << role << " " << name << " of the page is not in the tree:\n"
+        << ReadFile(client_.dir() + "/atspi-tree.txt");
 
   // The menu button's click opens the menu: its items are shown now.
   EXPECT_EQ(Do("Morvane", "push button", "菜单", "click"), "done");
@@ -287,7 +288,7 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
     const char* name;
     bool showing;
   } game_cases[] = {{"截图 (F12)", true}, {"静音 (Ctrl+M)", true}, {"最小化", true},
-                    {"最大化", false},     {"还原", true},           {"关闭", true}};
+                    {"最大化", false},    {"还原", true},          {"关闭", true}};
   for (const GameCase& c : game_cases) {
     SCOPED_TRACE(c.name);
     const int i = Find(tree, test::kGameTitle, "push button", c.name);

@@ -156,9 +156,8 @@ TEST_F(ControlAccessibleTest, ClickActionClicksAndStateAndNameChangesAreNotified
   // The check box's click checks it, and says so.
   AtkRef check(RefControlAccessible(w_->FindControl(u"check")));
   int state_changes = 0;
-  g_signal_connect(check.p, "state-change::checked", G_CALLBACK(+[](AtkObject*, gchar*, gboolean, gpointer n) {
-                     ++*static_cast<int*>(n);
-                   }),
+  g_signal_connect(check.p, "state-change::checked",
+                   G_CALLBACK(+[](AtkObject*, gchar*, gboolean, gpointer n) { ++*static_cast<int*>(n); }),
                    &state_changes);
   EXPECT_FALSE(HasState(check.p, ATK_STATE_CHECKED));
   EXPECT_TRUE(atk_action_do_action(ATK_ACTION(check.p), 0));
