@@ -277,13 +277,18 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
   // shown (the window is maximised) and the maximise button not.
   EXPECT_EQ(Do(login_.title, "push button", "进入游戏", "press"), "done");
   ASSERT_TRUE(client_.WaitForWindow(test::kGameTitle).has_value()) << "no game window";
-  int restore = -1;
-  for (int attempt = 0; attempt < 20 && restore < 0; ++attempt) {
+  // The game page loads after the window comes.
+  ASSERT_TRUE(client_.WaitUntil([&] { return !client_.Requests("game-loaded").empty(); }, 20000))
+      << "the game page never loaded";
+  int restore = -1, page = -1;
+  for (int attempt = 0; attempt < 20 && (restore < 0 || page < 0); ++attempt) {
     tree = Tree();
     restore = Find(tree, test::kGameTitle, "push button", "还原");
-    if (restore < 0) client_.Pump(250);
+    page = Find(tree, test::kGameTitle, "document web", "*");
+    if (restore < 0 || page < 0) client_.Pump(250);
   }
   ASSERT_GE(restore, 0) << "the game window's caption is not read:\n" << ReadFile(client_.dir() + "/atspi-tree.txt");
+  EXPECT_GE(page, 0) << "the game page is not in the tree";
   struct GameCase {
     const char* name;
     bool showing;
@@ -295,7 +300,6 @@ TEST_F(ScreenReader, ReadsTheSkinControlsTheirActionsAndThePage) {
     ASSERT_GE(i, 0);
     EXPECT_EQ(tree[static_cast<size_t>(i)].Has("showing"), c.showing) << tree[static_cast<size_t>(i)].states;
   }
-  EXPECT_GE(Find(tree, test::kGameTitle, "document web", "*"), 0) << "the game page is not in the tree";
   const std::string game_frame = tree[static_cast<size_t>(FrameOf(tree, restore))].name;
 
   // The restore button's click restores the game window; the caption then
