@@ -195,7 +195,8 @@ class ControlAccessibles : public ControlObserver {
     }
     if (c->IsVisible() && c->IsInternVisible()) {
       set(ATK_STATE_VISIBLE);
-      if (gtk_widget_get_mapped(window_) && !c->GetPos().IsEmpty()) set(ATK_STATE_SHOWING);
+      if (gtk_widget_get_mapped(window_) && !c->GetPos().IsEmpty() && !UnderNativeView(c->GetPos()))
+        set(ATK_STATE_SHOWING);
     }
     if ((c->IsButtonLike() || c->IsTextInput()) && !c->IsNoFocus()) set(ATK_STATE_FOCUSABLE);
     if (c->IsFocused()) set(ATK_STATE_FOCUSED);
@@ -206,6 +207,24 @@ class ControlAccessibles : public ControlObserver {
     if (c->IsEditable()) set(ATK_STATE_EDITABLE);
     if (c->IsTextInput()) set(ATK_STATE_SINGLE_LINE);
     return bits;
+  }
+
+  // Whether a shown native child (a browser view) covers rc entirely: what
+  // the skin paints there (a "loading" text) is out of sight.
+  bool UnderNativeView(const UiRect& rc) const {
+    GtkWidget* host = gtk_bin_get_child(GTK_BIN(window_));
+    if (!host || !GTK_IS_CONTAINER(host)) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(host));
+    bool covered = false;
+    for (GList* l = children; l && !covered; l = l->next) {
+      auto* child = static_cast<GtkWidget*>(l->data);
+      if (!gtk_widget_get_mapped(child)) continue;
+      GtkAllocation a;
+      gtk_widget_get_allocation(child, &a);
+      covered = a.x <= rc.left && a.y <= rc.top && a.x + a.width >= rc.right && a.y + a.height >= rc.bottom;
+    }
+    g_list_free(children);
+    return covered;
   }
 
   void UpdateName(AtkObject* atk) {

@@ -58,7 +58,9 @@ WindowImplBase::~WindowImplBase() {
   if (frame_timer_) g_source_remove(frame_timer_);
   KillAllTimers();
   ReleaseIMContext();
-  if (handle_) UnregisterMessageTarget(handle_);
+  // Only while the handle is still this window's: a window made after this
+  // one was destroyed may have a handle at the same address.
+  if (handle_ && FindMessageTarget(handle_) == static_cast<MessageTarget*>(this)) UnregisterMessageTarget(handle_);
   if (gtk_window_ && !destroyed_) {
     // Deleted while its window still exists: the window goes without calling back.
     g_signal_handlers_disconnect_by_data(gtk_window_, this);

@@ -139,6 +139,22 @@ TEST_F(ControlAccessibleTest, EachShownKindHasItsRoleNameDescriptionAndText) {
   EXPECT_EQ(sy, rc.top + oy);
 }
 
+TEST_F(ControlAccessibleTest, AControlUnderANativeViewIsNotShowing) {
+  // A native child (a browser view) over the title: the skin's text under it
+  // is out of sight, as a "loading" text under the loaded page is.
+  AtkRef title(RefControlAccessible(w_->FindControl(u"title")));
+  const UiRect rc = w_->FindControl(u"title")->GetPos();
+  GtkWidget* view = gtk_drawing_area_new();
+  gtk_widget_set_size_request(view, rc.Width() + 4, rc.Height() + 4);
+  gtk_fixed_put(GTK_FIXED(w_->GetHostContainer()), view, rc.left - 2, rc.top - 2);
+  gtk_widget_show(view);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(view) && gtk_widget_get_allocated_width(view) > 1; }));
+  EXPECT_TRUE(HasState(title.p, ATK_STATE_VISIBLE));
+  EXPECT_FALSE(HasState(title.p, ATK_STATE_SHOWING));
+  gtk_widget_hide(view);
+  EXPECT_TRUE(HasState(title.p, ATK_STATE_SHOWING));
+}
+
 TEST_F(ControlAccessibleTest, ClickActionClicksAndStateAndNameChangesAreNotified) {
   int clicks = 0;
   w_->FindControl(u"ok")->AttachClick([&](const EventArgs&) {
