@@ -74,6 +74,27 @@ class Background {
   std::string line_;
 };
 
+// Ends, with the test, what the session bus started on the test's display
+// (the accessibility bus launcher, its bus and registry): they would outlive
+// the bus for a while, and a later test on a display of the same number would
+// count them as its own.
+struct BusLeftovers {
+  std::string display;
+  ~BusLeftovers() {
+    std::vector<int> left;
+    for (const char* name : {"at-spi-bus-laun", "at-spi2-registr", "dbus-daemon"})
+      for (int pid : ClientHarness::ProcessesNamed(name))
+        if (ClientHarness::EnvironmentOf(pid, "DISPLAY") == display) {
+          kill(pid, SIGTERM);
+          left.push_back(pid);
+        }
+    for (int waited = 0; waited < 100 && !left.empty(); ++waited) {
+      std::erase_if(left, [](int pid) { return !ClientHarness::ProcessAlive(pid); });
+      g_usleep(20000);
+    }
+  }
+};
+
 // One object of the tree as the reader prints it.
 struct Node {
   int depth = 0;
@@ -200,6 +221,8 @@ class ScreenReader : public testing::Test {
 
   test::PrivateDisplay display_{1920, 1080};
   std::string outer_display_;
+  // Declared before the bus and the client: it runs after both have ended.
+  BusLeftovers leftovers_{display_.name()};
   std::optional<Background> bus_;
   std::optional<Background> wm_;
   ClientHarness client_;
