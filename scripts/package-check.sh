@@ -3,7 +3,7 @@
 # root, on a machine where the package may be installed and removed):
 #
 #   1. cpack -G DEB in build/; lintian with no errors, and every warning it
-#      gives is one the README lists; desktop-file-validate on both entries;
+#      gives is one docs/package.md lists; desktop-file-validate on both entries;
 #      appstreamcli validate --no-net on the AppStream data.
 #   2. apt-get install ./build/morvane_*.deb; as a fresh unprivileged user,
 #      under Xvfb, the road through /usr/bin/morvane and the demo entry
@@ -53,9 +53,9 @@ echo "$deb"
 step "lintian"
 lintian --fail-on error "$deb" > "$OUT/lintian.txt" 2>&1 || { cat "$OUT/lintian.txt"; fail "lintian found errors"; }
 grep -v 'running with root privileges' "$OUT/lintian.txt" || echo "(no tags)"
-# Each warning left is explained in the README's package section.
+# Each warning left is explained in docs/package.md.
 for tag in $(sed -n 's/^W: [^ ]* \([^ ]*\).*/\1/p' "$OUT/lintian.txt" | sort -u); do
-  grep -q "\`$tag\`" README.md || fail "lintian warning $tag is not listed in README.md"
+  grep -q "\`$tag\`" docs/package.md || fail "lintian warning $tag is not listed in docs/package.md"
 done
 
 step "desktop entries and AppStream data"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the bundled demo portal on loopback
-# and runs the client from its runnable tree (build/dist/).
+# Installs what is missing, builds what a run needs (the CMake target
+# "client": no tests or benchmarks), starts the bundled demo portal on
+# loopback and runs the client from its runnable tree (build/dist/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-2}"
 
 ./scripts/setup.sh
-cmake --build build -j"$JOBS"
+cmake --build build -j"$JOBS" --target client
 
 DIST=build/dist
 if [ ! -x "$DIST/morvane" ]; then

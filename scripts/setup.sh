@@ -17,6 +17,7 @@ PACKAGES=(
   python3-gi gir1.2-gtk-3.0  # the HiDPI tests: a plain GTK label as the twin
   openbox wmctrl x11-utils x11-xserver-utils  # the desktop tests: a window manager, xprop, xrandr, xrdb
   libxrandr-dev  # the desktop tests' two-monitor shim
+  gir1.2-atspi-2.0  # the screen-reader test's AT-SPI reader
 )
 
 missing=()

@@ -93,7 +93,8 @@ std::string HelpText() {
          "                  versions\n"
          "  -h, --help      print this text\n"
          "\n"
-         "Settings are read from config.ini ([client] section); see the README.\n";
+         "Settings are read from config.ini ([client] section); see morvane(6)\n"
+         "or docs/settings.md.\n";
 }
 
 }  // namespace app

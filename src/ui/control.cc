@@ -70,7 +70,18 @@ Control::~Control() {
   if (window_) window_->OnControlDestroyed(this);
 }
 
-void Control::SetWindow(Window* window) { window_ = window; }
+void Control::SetWindow(Window* window) {
+  if (window == window_) return;
+  if (window_) window_->NotifyControlRemoved(this);
+  window_ = window;
+  if (window_) window_->NotifyControlAdded(this);
+}
+
+void Control::SetInternVisible(bool visible) {
+  if (intern_visible_ == visible) return;
+  intern_visible_ = visible;
+  if (window_) window_->NotifyControlStateChanged(this);
+}
 
 void Control::Init() {
   if (inited_) return;
@@ -239,7 +250,11 @@ std::span<const AttributeRow<Control>> Control::AttributeTable() {
        [](const C& c, N n, S& s) { s.Bool(n, c.menu_); }, u"Raises the context-menu event on a right click."},
       {u"tooltiptext", u"text", u"", [](C& c, V v) { c.SetToolTipText(v); },
        [](const C& c, N n, S& s) { s.Text(n, c.tooltip_text_); }, u"Tooltip; \"<n>\" is a line break."},
-      {u"tooltiptextid", u"string id", u"", [](C& c, V v) { c.tooltip_text_id_ = v; },
+      {u"tooltiptextid", u"string id", u"",
+       [](C& c, V v) {
+         c.tooltip_text_id_ = v;
+         if (c.window_) c.window_->NotifyControlRenamed(&c);
+       },
        [](const C& c, N n, S& s) { s.Text(n, c.tooltip_text_id_); },
        u"Language string of the tooltip when tooltiptext is empty."},
       {u"dataid", u"text", u"", [](C& c, V v) { c.SetDataID(v); },
@@ -401,6 +416,7 @@ void Control::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   if (!visible && window_ && IsFocused()) window_->SetFocus(nullptr);
+  if (window_) window_->NotifyControlStateChanged(this);
   Arrange();
 }
 
@@ -470,6 +486,7 @@ void Control::StepHotFade() {
 void Control::SetEnabled(bool enabled) {
   enabled_ = enabled;
   SetState(enabled ? kControlStateNormal : kControlStateDisabled);
+  if (window_) window_->NotifyControlStateChanged(this);
 }
 
 std::u16string Control::GetToolTipText() const {
@@ -480,6 +497,7 @@ std::u16string Control::GetToolTipText() const {
 void Control::SetToolTipText(const std::u16string& text) {
   tooltip_text_ = text;
   base::ReplaceAll(&tooltip_text_, u"<n>", u"\r\n");
+  if (window_) window_->NotifyControlRenamed(this);
 }
 
 bool Control::IsFocused() const { return window_ && window_->GetFocus() == this; }

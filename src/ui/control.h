@@ -153,7 +153,7 @@ class Control : public virtual base::SupportWeakCallback {
   // Whether every container above the control is visible; containers tell
   // their children when that changes (a native child window follows it).
   bool IsInternVisible() const { return intern_visible_; }
-  virtual void SetInternVisible(bool visible) { intern_visible_ = visible; }
+  virtual void SetInternVisible(bool visible);
   // Shows or hides with the show/hide animations that are on ("fadealpha",
   // "fadewidth", "fadeinoutxfromleft", ...), played on a window timer; without
   // a window or timer (headless) the control is shown or hidden at once.
@@ -191,6 +191,9 @@ class Control : public virtual base::SupportWeakCallback {
   virtual UiRect GetCaretRect() const { return {}; }
   // Sets the text of the kinds that show one (labels, edits); others ignore it.
   virtual void SetText(const std::u16string&) {}
+  // Raises the click event as a full click of the left button does, for the
+  // clickable kinds (false when the control is hidden, disabled or no such kind).
+  virtual bool Activate() { return false; }
   // Whether the wheel over this control or anything inside it scrolls it
   // (lists, sliders).
   virtual bool TakesWheel() const { return false; }

@@ -7,6 +7,7 @@
 #include "ui/attr_read.h"
 #include "ui/box.h"
 #include "ui/control.h"
+#include "ui/control_observer.h"
 #include "ui/text_measurer.h"
 #include "ui/window_builder.h"
 
@@ -231,11 +232,28 @@ void Window::ArrangeRoot() {
 }
 
 void Window::OnControlDestroyed(Control* control) {
+  NotifyControlRemoved(control);
   KillTimers(control);
   if (focus_ == control) focus_ = nullptr;
   if (capture_ == control) capture_ = nullptr;
   for (auto& [group, members] : option_groups_)
     members.erase(std::remove(members.begin(), members.end(), control), members.end());
+}
+
+void Window::NotifyControlAdded(Control* control) {
+  if (control_observer_) control_observer_->OnControlAdded(control);
+}
+
+void Window::NotifyControlRemoved(Control* control) {
+  if (control_observer_) control_observer_->OnControlRemoved(control);
+}
+
+void Window::NotifyControlRenamed(Control* control) {
+  if (control_observer_) control_observer_->OnControlRenamed(control);
+}
+
+void Window::NotifyControlStateChanged(Control* control) {
+  if (control_observer_) control_observer_->OnControlStateChanged(control);
 }
 
 void Window::AddOptionGroup(const std::u16string& group, Control* option) {
@@ -270,6 +288,8 @@ void Window::SetFocus(Control* control) {
   if (focus_ == control) return;
   Control* old = focus_;
   focus_ = control;
+  if (old) NotifyControlStateChanged(old);
+  if (control) NotifyControlStateChanged(control);
   // Through the controls' own handling (which runs the attached handlers), so
   // that a control can act on it: a browser control gives its browser the focus.
   EventArgs args;

@@ -30,6 +30,7 @@
 namespace ui {
 
 class Control;
+class ControlObserver;
 class IUIMessageFilter;
 class TextMeasurer;
 
@@ -99,6 +100,14 @@ class Window : public base::SupportWeakCallback {
   // Arranges the root in the window's client area.
   void ArrangeRoot();
   void OnControlDestroyed(Control* control);
+  // The observer of the window's controls (control_observer.h), or nullptr;
+  // not owned. Controls report through the Notify calls.
+  void SetControlObserver(ControlObserver* observer) { control_observer_ = observer; }
+  ControlObserver* GetControlObserver() const { return control_observer_; }
+  void NotifyControlAdded(Control* control);
+  void NotifyControlRemoved(Control* control);
+  void NotifyControlRenamed(Control* control);
+  void NotifyControlStateChanged(Control* control);
 
   // Options sharing a group name: selecting one deselects the others.
   void AddOptionGroup(const std::u16string& group, Control* option);
@@ -170,6 +179,7 @@ class Window : public base::SupportWeakCallback {
   std::unique_ptr<Control> root_;
   std::map<std::u16string, std::vector<Control*>> option_groups_;
   std::unique_ptr<TextMeasurer> text_measurer_;
+  ControlObserver* control_observer_ = nullptr;
   Control* focus_ = nullptr;
   Control* capture_ = nullptr;
   bool needs_update_ = false;

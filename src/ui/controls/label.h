@@ -57,10 +57,12 @@ class LabelTemplate : public InheritType {
     text_ = text;
     if (this->GetFixedWidth() == kLengthAuto || this->GetFixedHeight() == kLengthAuto) this->Arrange();
     this->Invalidate();
+    if (Window* w = this->GetWindow()) w->NotifyControlRenamed(this);
   }
   void SetTextId(const std::u16string& id) {
     text_id_ = id;
     this->Arrange();
+    if (Window* w = this->GetWindow()) w->NotifyControlRenamed(this);
   }
   void SetTextStyle(unsigned style) {
     text_style_ = style;
@@ -227,7 +229,7 @@ class ButtonTemplate : public LabelTemplate<InheritType> {
   bool IsButtonLike() const override { return true; }
 
   // Raises the click event, as a full click of the left button does.
-  virtual bool Activate() {
+  bool Activate() override {
     if (!this->IsVisible() || !this->IsEnabled()) return false;
     this->SendEvent(kEventClick);
     return true;
@@ -257,6 +259,7 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
     if (selected_ == selected) return;
     selected_ = selected;
     this->Invalidate();
+    if (Window* w = this->GetWindow()) w->NotifyControlStateChanged(this);
     if (trigger_event) this->SendEvent(selected ? kEventSelect : kEventUnSelect);
   }
 

@@ -59,6 +59,8 @@ class RichEdit : public Box {
   // False while the blinking caret is in its off phase.
   bool IsCaretOn() const { return caret_on_; }
 
+  // A password edit: its text is never shown or handed out.
+  bool IsPassword() const { return password_; }
   bool IsTextInput() const override { return true; }
   bool IsEditable() const override { return !read_only_; }
   void SetEnabled(bool enabled) override;

@@ -9,6 +9,7 @@
 #include "ui/cairo/render_context_cairo.h"
 #include "ui/control.h"
 #include "ui/gtk/clipboard_gtk.h"
+#include "ui/gtk/control_accessible.h"
 #include "ui/gtk/display_backend.h"
 #include "ui/gtk/key_translation.h"
 #include "ui/gtk/window_gtk_signals.h"
@@ -79,7 +80,9 @@ WindowImplBase::~WindowImplBase() {
   if (frame_timer_) g_source_remove(frame_timer_);
   KillAllTimers();
   ReleaseIMContext();
-  if (handle_) UnregisterMessageTarget(handle_);
+  // Only while the handle is still this window's: a window made after this
+  // one was destroyed may have a handle at the same address.
+  if (handle_ && FindMessageTarget(handle_) == static_cast<MessageTarget*>(this)) UnregisterMessageTarget(handle_);
   if (gtk_window_ && !destroyed_) {
     // Deleted while its window still exists: the window goes without calling back.
     g_signal_handlers_disconnect_by_data(gtk_window_, this);
@@ -98,9 +101,10 @@ WindowHandle WindowImplBase::Create(WindowHandle parent, const std::u16string& n
   created_ms_ = NowMs();
   // Where top-levels cannot be placed, an owned window is a widget with a
   // window of its own inside its host, so it can be placed, stacked, focused
-  // and painted there as a top-level would be on the screen.
+  // and painted there as a top-level would be on the screen. A top-level's
+  // accessible lists the window's controls for screen readers.
   WindowImplBase* host = HostFor(parent);
-  GtkWidget* window = host ? gtk_event_box_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = host ? gtk_event_box_new() : NewAccessibleKitWindow(this);
   gtk_window_ = window;
   const std::string class_name = base::UTF16ToUTF8(GetWindowClassName());
   gtk_widget_set_name(window, class_name.c_str());
