@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-noto-cjk dbus-x11 at-spi2-core
   librsvg2-bin  # the package's PNG icons, rendered from its SVG
   bubblewrap xdg-dbus-proxy
+  chromium  # bench/startup: the start-up against a browser's app mode
 )
 
 missing=()
