@@ -67,14 +67,13 @@ struct EngineSetting {
 // they inherit. The runtime's start runs much of its 14 MB module at once,
 // and the engine compiles its hot functions on helper threads (one fewer than
 // the cores) while the player is being built. With many cores, that many
-// threads at once slow the start (memory and locks they share with the page's
-// thread): three finish the start sooner, and any page's hot code still
-// reaches the optimizing tier at the engine's usual thresholds. With under
-// four cores there is one helper thread, and the optimizing tier's compiles
-// hold it while the baseline compiles the start waits for queue behind them:
-// there that tier is asked for a hundred times later than by default (code
-// that stays hot is still optimized, later). A value already in the
-// environment wins.
+// threads at once slow the start (they share memory and locks with the page's
+// thread): three finish it sooner, and every page's hot code still reaches
+// the optimizing tier at the engine's own thresholds. With fewer than four
+// cores the helpers take the cores the page needs, and only asking for the
+// optimizing tier a hundred times later than by default keeps the start
+// quick (code that stays hot is still optimized, later). A value already in
+// the environment wins.
 std::vector<EngineSetting> EngineSettings() {
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   if (cores >= 4)
