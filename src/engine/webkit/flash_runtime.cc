@@ -1,5 +1,7 @@
 #include "engine/webkit/flash_runtime.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 #include <vector>
@@ -56,21 +58,28 @@ std::string PluginDescription(const std::string& version) {
   return version.empty() ? std::string() : "Shockwave Flash " + version;
 }
 
-// JavaScriptCore settings for the web processes, taken from the environment
-// they inherit. The runtime's start runs much of its 14 MB module at once, and
-// the engine's optimizing WebAssembly tier then compiles its hot functions on
-// a helper thread while the player is being built; on a 2-core machine that
-// thread takes the core the page needs, and the movie's first frame comes
-// seconds later. The tier is asked for a hundred times later than by default
-// (after the start, code that stays hot is still optimized; the baseline tier
-// is unchanged). A value already in the environment wins.
-constexpr struct {
+struct EngineSetting {
   const char* name;
   const char* value;
-} kEngineSettings[] = {
-    {"JSC_thresholdForOMGOptimizeAfterWarmUp", "5000000"},
-    {"JSC_thresholdForOMGOptimizeSoon", "50000"},
 };
+
+// JavaScriptCore settings for the web processes, taken from the environment
+// they inherit. The runtime's start runs much of its 14 MB module at once,
+// and the engine compiles its hot functions on helper threads (one fewer than
+// the cores) while the player is being built. With many cores, that many
+// threads at once slow the start (they share memory and locks with the page's
+// thread): three finish it sooner, and every page's hot code still reaches
+// the optimizing tier at the engine's own thresholds. With fewer than four
+// cores the helpers take the cores the page needs, and only asking for the
+// optimizing tier a hundred times later than by default keeps the start
+// quick (code that stays hot is still optimized, later). A value already in
+// the environment wins.
+std::vector<EngineSetting> EngineSettings() {
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  if (cores >= 4)
+    return {{"JSC_numberOfWasmCompilerThreads", "3"}};
+  return {{"JSC_thresholdForOMGOptimizeAfterWarmUp", "5000000"}, {"JSC_thresholdForOMGOptimizeSoon", "50000"}};
+}
 
 }  // namespace
 
@@ -119,7 +128,7 @@ void FlashRuntime::Setup(WebKitWebContext* context, const EngineOptions& options
   state_ = state;
   // Before the first web process starts; they inherit the environment.
   std::string settings;
-  for (const auto& setting : kEngineSettings) {
+  for (const EngineSetting& setting : EngineSettings()) {
     g_setenv(setting.name, setting.value, FALSE);
     settings += std::string(settings.empty() ? "" : ", ") + setting.name + "=" + g_getenv(setting.name);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -79,6 +80,17 @@ bool SandboxCanStart(std::string* why) {
   text = text.substr(0, text.find('\n'));
   *why = "bubblewrap cannot create the sandbox's namespaces" + (text.empty() ? std::string() : " (" + text + ")");
   return false;
+}
+
+struct SandboxCheck {
+  bool can_start = false;
+  std::string why;  // when it cannot
+};
+
+SandboxCheck CheckSandbox() {
+  SandboxCheck check;
+  check.can_start = SandboxCanStart(&check.why);
+  return check;
 }
 
 class GlobalRequestContext : public RequestContext {
@@ -201,6 +213,10 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   }
   const String exe_dir = base::GetExecutableDirectory();
   options_ = OptionsFromCommandLine(command_line, exe_dir);
+  // The sandbox check starts a process: it runs while the display opens.
+  std::future<SandboxCheck> sandbox_check;
+  if (!settings.no_sandbox)
+    sandbox_check = std::async(std::launch::async, CheckSandbox);
   if (!PrepareDisplayEnvironment() || !gtk_init_check(nullptr, nullptr)) {
     // Nothing can be shown; say why instead of ending without a word.
     const char* display = g_getenv("DISPLAY");
@@ -263,10 +279,12 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   // Web processes run in WebKit's sandbox unless the caller turned it off or
   // it cannot start here; then they run without, and the log says why.
   bool sandbox = !settings.no_sandbox;
-  std::string no_sandbox_reason;
-  if (sandbox && !SandboxCanStart(&no_sandbox_reason)) {
-    sandbox = false;
-    WriteEngineLog("WARNING", "engine", ("web-process sandbox off: " + no_sandbox_reason).c_str());
+  if (sandbox) {
+    const SandboxCheck check = sandbox_check.get();
+    if (!check.can_start) {
+      sandbox = false;
+      WriteEngineLog("WARNING", "engine", ("web-process sandbox off: " + check.why).c_str());
+    }
   }
   webkit_web_context_set_sandbox_enabled(context_.get(), sandbox ? TRUE : FALSE);
   if (sandbox) {
@@ -298,6 +316,8 @@ bool WebKitRuntime::Initialize(const MainArgs& args, const Settings& settings, R
   webkit_web_context_set_preferred_languages(context_.get(), language_list.data());
   flash_.Setup(context_.get(), options_,
                [](const char* level, const std::string& text) { WriteEngineLog(level, "flash", text.c_str()); });
+  // Last: the process inherits the environment set above.
+  first_process_.Start(context_.get());
   app_ = app;
   request_context_ = std::make_shared<GlobalRequestContext>();
   cookie_manager_ = std::make_shared<SchemeCookieManager>();
@@ -316,6 +336,7 @@ void WebKitRuntime::Shutdown() {
   for (auto& browser : browsers_.All())
     browser->CloseBrowser(true);
   browsers_.Clear();
+  first_process_.Release();
   if (context_)
     g_signal_handlers_disconnect_by_data(context_.get(), this);
   context_.reset();
@@ -377,7 +398,9 @@ bool WebKitRuntime::CreateBrowser(const WindowInfo& window_info, RefPtr<Client> 
     return false;
   if (!window_info.windowless_rendering_enabled && window_info.parent_window && !AsWidget(window_info.parent_window))
     return false;
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
+  WebKitWebView* view = first_process_.TakeView();
+  if (!view)
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
   BrowserEnvironment environment{&options_, &flash_, &browsers_, request_context_, plugins_enabled_,
                                  settings_.developer_tools_enabled != 0};
   auto browser = std::make_shared<WebKitBrowser>(view, std::move(client), window_info, std::move(environment));

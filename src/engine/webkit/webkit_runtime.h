@@ -13,6 +13,7 @@
 #include "engine/runtime.h"
 #include "engine/webkit/flash_runtime.h"
 #include "engine/webkit/gobject_ptr.h"
+#include "engine/webkit/process_seed.h"
 #include "engine/webkit/webkit_browser_registry.h"
 
 namespace engine::webkit {
@@ -75,6 +76,7 @@ class WebKitRuntime : public Runtime {
   RefPtr<CookieManager> cookie_manager_;
   bool plugins_enabled_ = false;
   FlashRuntime flash_;
+  ProcessSeed first_process_;  // the first view's web process, started with the context
 };
 
 }  // namespace engine::webkit

@@ -119,16 +119,14 @@ bool PrepareDisplayEnvironment() {
     g_setenv("DBUS_SESSION_BUS_ADDRESS", base::kNoSessionBusAddress, TRUE);
   // GDK picks GL visuals when it opens an X display, which loads the GL stack
   // (in software without a GPU: about a quarter of a second). Views here never
-  // composite through GL without a GPU (ApplyTuning), so nothing needs it.
-  const bool skip_gl_probe = !HasGpuDevice() && !g_getenv("GDK_GL");
-  if (skip_gl_probe)
+  // composite through GL without a GPU (ApplyTuning), so nothing needs it. The
+  // web processes inherit it: their GDK opens the display too, and without
+  // the probe a web process is ready about 20 ms sooner (WebGL does not go
+  // through GDK). The desktop's browser gets the environment the client
+  // started with (ui/gtk/default_browser.cc), so it keeps its own choice.
+  if (!HasGpuDevice() && !g_getenv("GDK_GL"))
     g_setenv("GDK_GL", "disable", TRUE);
-  const bool opened = gdk_init_check(nullptr, nullptr);
-  // GDK has read it; programs started from here (the desktop's browser) keep
-  // their own choice.
-  if (skip_gl_probe)
-    g_unsetenv("GDK_GL");
-  if (!opened)
+  if (!gdk_init_check(nullptr, nullptr))
     return false;
 
   if (!AccessibilityCanBeListenedTo(gdk_display_get_default(), session_bus_known)) {

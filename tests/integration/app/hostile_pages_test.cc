@@ -164,7 +164,9 @@ const std::vector<HostileCase>& Cases() {
          ASSERT_NE(web_process, 0) << "no engine process with the client's ComSpec";
          const std::string engine_path = ClientHarness::EnvironmentOf(web_process, "PATH").value_or("");
          EXPECT_NE(engine_path.find("/cef:"), std::string::npos) << engine_path;
-         EXPECT_TRUE(ClientHarness::EnvironmentOf(web_process, "JSC_thresholdForOMGOptimizeSoon"))
+         // (Which tuning variable depends on the machine's cores.)
+         EXPECT_TRUE(ClientHarness::EnvironmentOf(web_process, "JSC_thresholdForOMGOptimizeSoon") ||
+                     ClientHarness::EnvironmentOf(web_process, "JSC_numberOfWasmCompilerThreads"))
              << "the engine's tuning was not set; the check below would prove nothing";
 
          const auto environment = run.client.BrowserEnvironments().front();
@@ -174,6 +176,10 @@ const std::vector<HostileCase>& Cases() {
          EXPECT_FALSE(environment.count("ComSpec"));
          for (const auto& [name, value] : environment)
            EXPECT_NE(name.rfind("JSC_", 0), 0u) << name << "=" << value;
+         // The web processes' GL choice stays theirs.
+         if (!std::getenv("GDK_GL") && ClientHarness::EnvironmentOf(web_process, "GDK_GL")) {
+           EXPECT_FALSE(environment.count("GDK_GL")) << environment.at("GDK_GL");
+         }
        }},
 
       {"ABridgeNameWithAControlCharacterIsNotFound",

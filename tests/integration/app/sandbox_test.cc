@@ -1,6 +1,8 @@
 // WebKit's web-process sandbox: the client's pages run in it wherever
 // bubblewrap can make its namespaces, and where it cannot (no user
-// namespaces) they run without it, with one line in cef.log saying so.
+// namespaces) they run without it, with one line in cef.log saying so. The
+// web process started with the engine (before the first window) is the login
+// page's: there is one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -103,6 +105,16 @@ TEST(WebSandbox, WithoutUserNamespacesPagesRunWithoutTheSandboxAndTheLogSaysSoOn
   for (int pid : client.WebProcesses())
     EXPECT_EQ(PidNamespaceOf(pid), PidNamespaceOf(client.pid())) << "web process " << pid;
   EXPECT_FALSE(client.Exited());
+}
+
+TEST(WebSandbox, TheLoginPageRunsInTheOneWebProcessStartedBeforeItsWindow) {
+  if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ClientHarness client;
+  ASSERT_NO_FATAL_FAILURE(StartAndExpectTheBridgeToAnswer(client));
+  // The bridge answered, so the page was wired as ever; the process started
+  // early is the page's, not an idle one beside it.
+  EXPECT_EQ(client.WebProcesses().size(), 1u) << CefLog(client);
 }
 
 }  // namespace
