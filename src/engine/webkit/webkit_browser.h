@@ -2,11 +2,13 @@
 // A browser of the browser process: one WebKitWebView, placed in a kit window
 // or, windowless, in a GtkOffscreenWindow whose frames go to the client's
 // RenderHandler. The view's signals become the client's handler callbacks.
-// Its lifecycle and signals are in webkit_browser.cc; the handler objects in
-// webkit_handler_adapters.*, downloads in webkit_downloads.cc, input in
-// webkit_input.cc, off-screen painting in webkit_offscreen.cc, the
-// developer tools' window in webkit_devtools.cc and the page's full screen in
-// webkit_fullscreen.cc.
+// Its lifecycle and the browser and host operations are in webkit_browser.cc;
+// navigations, popups and loads in webkit_page_loads.cc; dialogs, the context
+// menu, file choosers, page messages and the page's end in
+// webkit_page_requests.cc; the handler objects in webkit_handler_adapters.*,
+// downloads in webkit_downloads.cc, input in webkit_input.cc, off-screen
+// painting in webkit_offscreen.cc, the developer tools' window in
+// webkit_devtools.cc and the page's full screen in webkit_fullscreen.cc.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -128,4 +128,33 @@ void WebKitBrowser::CloseDevToolsWindow() {
     gtk_widget_destroy(std::exchange(devtools_window_, nullptr));
 }
 
+void WebKitBrowser::ShowDevTools(const WindowInfo& window_info, RefPtr<Client> client, const BrowserSettings&,
+                                 const Point&) {
+  if (!view_ || !environment_.developer_tools)
+    return;
+  // The inspector opens in a top-level window of ours (OpenDevToolsWindow),
+  // sized and titled as asked.
+  devtools_info_ = window_info;
+  devtools_client_ = std::move(client);
+  webkit_web_inspector_show(webkit_web_view_get_inspector(view_.get()));
+  devtools_shown_ = true;
+}
+
+void WebKitBrowser::CloseDevTools() {
+  if (!view_ || !devtools_shown_)
+    return;
+  webkit_web_inspector_close(webkit_web_view_get_inspector(view_.get()));
+  devtools_shown_ = false;
+}
+
+void WebKitBrowser::OnInspectorClosed(WebKitWebInspector*, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  self->devtools_shown_ = false;
+  self->CloseDevToolsWindow();
+}
+
+gboolean WebKitBrowser::OnInspectorOpenWindow(WebKitWebInspector*, gpointer data) {
+  return static_cast<WebKitBrowser*>(data)->OpenDevToolsWindow() ? TRUE : FALSE;
+}
+
 }  // namespace engine::webkit

@@ -4,6 +4,7 @@
 
 #include "base/key_codes.h"
 #include "engine/webkit/webkit_browser.h"
+#include "engine/webkit/webkit_handler_adapters.h"
 
 namespace engine::webkit {
 
@@ -190,6 +191,106 @@ void WebKitBrowser::SendFocusEvent(bool set_focus) {
   event->focus_change.window = static_cast<GdkWindow*>(g_object_ref(window));
   event->focus_change.in = FALSE;
   SendSyntheticEvent(event);
+}
+
+// ---- the view's input signals --------------------------------------------------
+
+gboolean WebKitBrowser::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  KeyboardHandler* handler = self->client_->GetKeyboardHandler();
+  bool is_shortcut = false;
+  return handler && handler->OnPreKeyEvent(self->shared_from_this(), ToKeyEvent(event), event, &is_shortcut);
+}
+
+gboolean WebKitBrowser::OnKeyPressAfter(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  KeyboardHandler* handler = self->client_->GetKeyboardHandler();
+  return handler && handler->OnKeyEvent(self->shared_from_this(), ToKeyEvent(event), event);
+}
+
+gboolean WebKitBrowser::OnScroll(GtkWidget* view, GdkEventScroll* event, gpointer) {
+  // Ctrl with the wheel is the window's zoom gesture, as over an off-screen
+  // view: the host window gets it instead of the page.
+  if (!(event->state & GDK_CONTROL_MASK))
+    return FALSE;
+  GtkWidget* top = gtk_widget_get_toplevel(view);
+  if (top && top != view && gtk_widget_is_toplevel(top))
+    gtk_widget_event(top, reinterpret_cast<GdkEvent*>(event));
+  return TRUE;
+}
+
+gboolean WebKitBrowser::OnDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  if (!self->drag_entered_) {
+    self->drag_entered_ = true;
+    DragHandler* handler = self->client_->GetDragHandler();
+    const bool refuse =
+        handler && handler->OnDragEnter(self->shared_from_this(), std::make_shared<ViewDragData>(context),
+                                        static_cast<int>(gdk_drag_context_get_actions(context)));
+    g_object_set_data(G_OBJECT(context), "engine-drag-refused", GINT_TO_POINTER(refuse ? 1 : 0));
+  }
+  if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(context), "engine-drag-refused"))) {
+    gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void WebKitBrowser::OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  static_cast<WebKitBrowser*>(data)->drag_entered_ = false;
+}
+
+gboolean WebKitBrowser::OnShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkRectangle* rect, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  RenderHandler* render = self->client_->GetRenderHandler();
+  if (!render)
+    return FALSE;
+  auto browser = self->shared_from_this();
+  render->OnPopupShow(browser, true);
+  if (rect)
+    render->OnPopupSize(browser, Rect{rect->x, rect->y, rect->width, rect->height});
+  std::weak_ptr<WebKitBrowser>* weak = new std::weak_ptr<WebKitBrowser>(self->weak_from_this());
+  g_signal_connect_data(
+      menu, "close", G_CALLBACK(+[](WebKitOptionMenu*, gpointer d) {
+        auto b = static_cast<std::weak_ptr<WebKitBrowser>*>(d)->lock();
+        if (b && !b->closed()) {
+          if (auto* r = b->GetClient()->GetRenderHandler())
+            r->OnPopupShow(b, false);
+        }
+      }),
+      weak, +[](gpointer d, GClosure*) { delete static_cast<std::weak_ptr<WebKitBrowser>*>(d); },
+      static_cast<GConnectFlags>(0));
+  // WebKit shows the menu itself.
+  return FALSE;
+}
+
+void WebKitBrowser::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  // An off-screen view reports the page's own cursor (OnViewCursorChanged).
+  if (self->windowless_)
+    return;
+  CursorType cursor = CursorType::kPointer;
+  if (webkit_hit_test_result_context_is_link(hit))
+    cursor = CursorType::kHand;
+  else if (webkit_hit_test_result_context_is_editable(hit))
+    cursor = CursorType::kIBeam;
+  if (cursor == self->cursor_)
+    return;
+  self->cursor_ = cursor;
+  if (auto* render = self->client_->GetRenderHandler())
+    render->OnCursorChange(self->shared_from_this(), nullptr, cursor, CursorInfo());
+}
+
+void WebKitBrowser::OnViewCursorChanged(GObject* window, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WebKitBrowser*>(data);
+  if (self->closed_)
+    return;
+  // The cursor the page asked for (CSS "cursor"), as WebKit set it on the
+  // view's window; handed on as the native cursor.
+  GdkCursor* cursor = gdk_window_get_cursor(GDK_WINDOW(window));
+  if (auto* render = self->client_->GetRenderHandler())
+    render->OnCursorChange(self->shared_from_this(), cursor, cursor ? CursorType::kCustom : CursorType::kPointer,
+                           CursorInfo());
 }
 
 }  // namespace engine::webkit
