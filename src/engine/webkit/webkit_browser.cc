@@ -7,6 +7,7 @@
 #include "engine/paint_frame.h"
 #include "engine/runtime.h"
 #include "engine/webkit/flash_runtime.h"
+#include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_handler_adapters.h"
@@ -166,6 +167,7 @@ void WebKitBrowser::Destroy() {
   if (closed_)
     return;
   closed_ = true;
+  PageClosed(page_id_);
   auto self = shared_from_this();
   LifeSpanHandler* life_span = client_->GetLifeSpanHandler();
   if (life_span)
@@ -458,6 +460,9 @@ TransitionType TransitionOf(WebKitNavigationAction* action) {
 gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+      DecideIsolation(self->view_.get(), self->page_id_, WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+    return TRUE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -469,6 +474,7 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  NoteNavigation(self->view_.get(), self->page_id_, action);
   RequestHandler* handler = self->client_->GetRequestHandler();
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   if (!handler || !request)
@@ -514,6 +520,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
       load->OnLoadingStateChange(browser, true, self->CanGoBack(), self->CanGoForward());
       break;
     case WEBKIT_LOAD_COMMITTED:
+      PageCommitted(self->page_id_);
       load->OnLoadStart(browser, self->main_frame_,
                         static_cast<TransitionType>(
                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "engine-transition"))));
@@ -690,8 +697,12 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   return TRUE;
 }
 
-void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+void WebKitBrowser::OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && TakeRelaunch(view))
+    return;
+  ProcessEnded(self->page_id_, webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
   // Kept in the engine's log: why the page went, for the player's report.
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                    ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
