@@ -1,8 +1,9 @@
 // What pages keep and get, with the real client: logins (persistent cookies)
 // outlive a restart in every profile and in an installed tree's per-user
 // folders while session cookies end with the client, the launcher's menu
-// clears them or keeps them, and a game holding a large WebAssembly heap
-// plays on under the default memory limit.
+// clears them or keeps them, a game holding a large WebAssembly heap
+// plays on under the default memory limit, and only a page that isolates
+// itself has shared memory.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -364,11 +365,12 @@ namespace {
 
 // A game that says whether it is isolated and has SharedArrayBuffer; with
 // it, a worker waits on shared memory until the page notifies it, then writes
-// a value there that the page reads back.
-std::string SharedMemoryGame() {
+// a value there that the page reads back. It holds a frame of its own site
+// that says the same of itself, and an ad frame of another site.
+std::string SharedMemoryGame(const std::string& ad_url) {
   return demo::Page(
       "Morvane 游戏", "",
-      "<h1>game</h1><script>"
+      "<h1>game</h1><iframe src='/wd/frame'></iframe><iframe src='" + ad_url + "'></iframe><script>"
       "report('isolation', String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer);"
       "if (typeof SharedArrayBuffer === 'function') {"
       "  var cell = new Int32Array(new SharedArrayBuffer(8)), woke = 0, poll = 0;"
@@ -430,9 +432,30 @@ TEST(IsolatedPages, SharedMemoryOnlyWhereBothHeadersIsolateThePage) {
     ClientHarness client;
     client.SetConfig("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\n"
                      "game_host={game}\n");
-    client.AddRoute(Site::kGame, "/wd/play", [&c](const demo::Request&, demo::Response* out) {
+    client.AddRoute(Site::kGame, "/wd/play", [&](const demo::Request&, demo::Response* out) {
       out->headers = c.headers;
-      out->body = SharedMemoryGame();
+      out->body = SharedMemoryGame(client.portal().SiteUrl(Site::kPortal, "/ad"));
+    });
+    // The login page (a click anywhere goes to the game) says what it has,
+    // at its load and on while the game plays.
+    client.AddRoute(Site::kPortal, "/game/s/wdAccess/", [&](const demo::Request&, demo::Response* out) {
+      out->body = demo::Page(
+          "Morvane 登录", "<style>#go{position:fixed;inset:0;width:100%;height:100%}</style>",
+          "<button id='go' onclick='location.href=\"" + client.portal().GameUrl("10001") +
+              "\"'>进入游戏</button><script>function say() { report('login-has', "
+              "String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer); }"
+              "report('login-loaded', ''); say(); setInterval(say, 500);"
+              "window.addEventListener('load', function () { report('login-load-end', ''); });</script>");
+    });
+    client.AddRoute(Site::kGame, "/wd/frame", [](const demo::Request&, demo::Response* out) {
+      out->headers = {{"Cross-Origin-Embedder-Policy", "require-corp"},
+                      {"Cross-Origin-Resource-Policy", "same-origin"}};
+      out->body = demo::Page("frame", "",
+                             "<script>report('frame', String(self.crossOriginIsolated === true) + '_' + "
+                             "typeof SharedArrayBuffer);</script>");
+    });
+    client.AddRoute(Site::kPortal, "/ad", [](const demo::Request&, demo::Response* out) {
+      out->body = demo::Page("ad", "", "<script>report('ad', typeof SharedArrayBuffer);</script>");
     });
     client.AddRoute(Site::kGame, "/wd/worker.js", [](const demo::Request&, demo::Response* out) {
       out->content_type = "text/javascript";
@@ -444,14 +467,32 @@ TEST(IsolatedPages, SharedMemoryOnlyWhereBothHeadersIsolateThePage) {
     ASSERT_TRUE(client.StartToLogin(&launcher, &login));
     ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
     client.Pump(500);
-    client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
+    client.Click(login.x + 200, login.y + 200);
     ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
     ASSERT_TRUE(client.WaitUntil([&] { return !client.Reports("isolation").empty(); }, 20000)) << "no game page";
     EXPECT_EQ(client.ReportDetail("isolation"), c.isolated ? "true_function" : "false_undefined");
+    ASSERT_TRUE(client.WaitUntil([&] { return !client.Reports("frame").empty(); }, 20000)) << "no frame";
+    EXPECT_EQ(client.ReportDetail("frame"), c.isolated ? "true_function" : "false_undefined");
     if (c.isolated) {
       EXPECT_TRUE(client.WaitUntil([&] { return !client.Reports("shared").empty(); }, 20000)) << "no worker answer";
       EXPECT_EQ(client.ReportDetail("shared"), "ok_4242_woke_1");
+      // The ad frame without a resource policy is blocked, as browsers do, and ends nothing.
+      EXPECT_TRUE(client.Requests("/ad").empty() || client.Reports("ad").empty());
+    } else {
+      client.Pump(1000);
     }
+    EXPECT_EQ(client.Reports("isolation").size(), 1u) << "the game was loaded again";
+    // The login page, in its process all along, never has it.
+    const size_t said = client.Reports("login-has").size();
+    EXPECT_TRUE(client.WaitUntil([&] { return client.Reports("login-has").size() >= said + 2; }, 5000));
+    for (const std::string& has : client.Reports("login-has"))
+      EXPECT_TRUE(Contains(has, "detail=false_undefined")) << has;
+    EXPECT_EQ(client.Requests("/game/s/wdAccess/").size(), 1u) << "the login page was loaded again";
+    const std::string log = ReadFile(client.dir() + "/cef_temp/cef.log");
+    EXPECT_EQ(Contains(log, "web process for a cross-origin isolated page starts"), c.isolated) << log;
+    EXPECT_FALSE(Contains(log, "web process ended")) << log;
+    for (const std::string& ad : client.Reports("ad"))
+      EXPECT_TRUE(Contains(ad, "detail=undefined")) << ad;
     EXPECT_FALSE(client.Exited());
   }
 }
@@ -505,4 +546,6 @@ TEST(IsolatedPages, ReloadsAndHistoryFollowEachResponse) {
     EXPECT_EQ(client.ReportDetail("step" + std::to_string(n)), steps[n].isolated ? "true_function" : "false_undefined");
   }
   EXPECT_EQ(client.ReportDetail("other"), "false_undefined");
+  EXPECT_FALSE(Contains(ReadFile(client.dir() + "/cef_temp/cef.log"), "web process ended"));
+  EXPECT_FALSE(client.Exited());
 }
