@@ -17,7 +17,8 @@ constexpr char kBackForwardKey[] = "engine-isolated-back-forward";
 
 void NoteNavigation(WebKitWebView* view, uint64_t page_id, WebKitNavigationAction* action) {
   NavigationStarts(page_id);
-  const bool back_forward = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+  const bool back_forward =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
   g_object_set_data(G_OBJECT(view), kBackForwardKey, GINT_TO_POINTER(back_forward ? 1 : 0));
 }
 
@@ -61,6 +62,8 @@ bool DecideIsolation(WebKitWebView* view, uint64_t page_id, WebKitResponsePolicy
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* again = static_cast<Again*>(data);
+        if (!LoadingAgain(again->page_id))
+          return G_SOURCE_REMOVE;  // closed meanwhile
         NavigationStarts(again->page_id);
         if (again->item)
           webkit_web_view_go_to_back_forward_list_item(again->view, again->item);
@@ -68,7 +71,8 @@ bool DecideIsolation(WebKitWebView* view, uint64_t page_id, WebKitResponsePolicy
           webkit_web_view_load_uri(again->view, again->uri.c_str());
         return G_SOURCE_REMOVE;
       },
-      new Again{WEBKIT_WEB_VIEW(g_object_ref(view)), uri, item ? WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item)) : nullptr, page_id},
+      new Again{WEBKIT_WEB_VIEW(g_object_ref(view)), uri,
+                item ? WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item)) : nullptr, page_id},
       [](gpointer data) {
         auto* again = static_cast<Again*>(data);
         g_object_unref(again->view);

@@ -80,4 +80,9 @@ void ProcessEnded(uint64_t page_id, const std::string& uri) {
 
 void PageClosed(uint64_t page_id) { Pages().erase(page_id); }
 
+bool LoadingAgain(uint64_t page_id) {
+  auto it = Pages().find(page_id);
+  return it != Pages().end() && !it->second.relaunched.empty();
+}
+
 }  // namespace engine::webkit

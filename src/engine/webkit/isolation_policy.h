@@ -29,5 +29,7 @@ void PageCommitted(uint64_t page_id);
 // although its headers said so: uri is not given shared memory again.
 void ProcessEnded(uint64_t page_id, const std::string& uri);
 void PageClosed(uint64_t page_id);
+// True while the page is to load a document again (not closed since).
+bool LoadingAgain(uint64_t page_id);
 
 }  // namespace engine::webkit

@@ -106,7 +106,9 @@ TEST_F(IsolationPolicy, ADocumentTheExtensionRefusedGetsNoSharedMemoryAgain) {
 TEST_F(IsolationPolicy, AClosedPageAndAnUnknownOneLaunchPlainProcesses) {
   const uint64_t page = NewPage();
   EXPECT_EQ(OnMainFrameResponse(page, "http://a/play", true, true), ResponseStep::kRelaunch);
+  EXPECT_TRUE(LoadingAgain(page));
   PageClosed(page);
+  EXPECT_FALSE(LoadingAgain(page));
   EXPECT_FALSE(Launch(page));
   EXPECT_FALSE(Launch(0));
 }
