@@ -366,11 +366,16 @@ namespace {
 // A game that says whether it is isolated and has SharedArrayBuffer; with
 // it, a worker waits on shared memory until the page notifies it, then writes
 // a value there that the page reads back. It holds a frame of its own site
-// that says the same of itself, and an ad frame of another site.
+// that says the same of itself, an ad frame of another site, and frames that
+// take the page's own policies (srcdoc, data:, about:blank, one made by script).
 std::string SharedMemoryGame(const std::string& ad_url) {
   return demo::Page(
       "Morvane 游戏", "",
-      "<h1>game</h1><iframe src='/wd/frame'></iframe><iframe src='" + ad_url + "'></iframe><script>"
+      "<h1>game</h1><iframe src='/wd/frame'></iframe><iframe src='" + ad_url + "'></iframe>"
+      "<iframe srcdoc='<p>local</p>'></iframe><iframe src='data:text/html,<p>data</p>'></iframe>"
+      "<iframe src='about:blank'></iframe><script>"
+      "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
+      "blank.contentWindow.eval('1');"
       "report('isolation', String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer);"
       "if (typeof SharedArrayBuffer === 'function') {"
       "  var cell = new Int32Array(new SharedArrayBuffer(8)), woke = 0, poll = 0;"
