@@ -25,6 +25,7 @@
 #include "engine/render/held_requests.h"
 #include "engine/render/navigation_watcher.h"
 #include "engine/render/popup_watcher.h"
+#include "engine/render/shared_memory.h"
 #include "engine/runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
@@ -360,6 +361,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   }
   if (world != webkit_script_world_get_default())
     return;
+  CheckIsolated(frame);
   if (webkit_frame_is_main_frame(frame))
     InstallPopupWatcher(page, frame);
   auto render_frame = browser->FrameFor(frame);
@@ -457,6 +459,7 @@ RenderRuntime* TheRuntime() {
 
 void InitializeExtension(WebKitWebExtension* extension, GVariant* init_data) {
   ReadHeldTexts(init_data);
+  StartSharedMemory(init_data);
   KeepBridgeMessagesInHeap();
   SetRuntime(TheRuntime());
   InstallScriptEngine(FindContext);

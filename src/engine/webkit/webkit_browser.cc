@@ -7,6 +7,7 @@
 #include "engine/runtime.h"
 #include "engine/webkit/engine_log.h"
 #include "engine/webkit/flash_runtime.h"
+#include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_tuning.h"
@@ -156,6 +157,7 @@ void WebKitBrowser::Destroy() {
   if (closed_)
     return;
   closed_ = true;
+  PageClosed(page_id_);
   auto self = shared_from_this();
   LifeSpanHandler* life_span = client_->GetLifeSpanHandler();
   if (life_span)

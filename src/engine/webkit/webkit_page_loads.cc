@@ -5,6 +5,7 @@
 
 #include "base/string_util.h"
 #include "engine/webkit/engine_messages.h"
+#include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/webkit_browser.h"
 
 namespace engine::webkit {
@@ -71,6 +72,9 @@ TransitionType TransitionOf(WebKitNavigationAction* action) {
 gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+      DecideIsolation(self->view_.get(), self->page_id_, WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+    return TRUE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -82,6 +86,7 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  NoteNavigation(self->view_.get(), self->page_id_, action);
   RequestHandler* handler = self->client_->GetRequestHandler();
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   if (!handler || !request)
@@ -151,6 +156,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
       load->OnLoadingStateChange(browser, true, self->CanGoBack(), self->CanGoForward());
       break;
     case WEBKIT_LOAD_COMMITTED:
+      PageCommitted(self->page_id_);
       load->OnLoadStart(browser, self->main_frame_,
                         static_cast<TransitionType>(
                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "engine-transition"))));

@@ -10,6 +10,7 @@
 #include "engine/runtime.h"
 #include "engine/webkit/engine_log.h"
 #include "engine/webkit/engine_messages.h"
+#include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/message_variant.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_handler_adapters.h"
@@ -152,8 +153,12 @@ gboolean WebKitBrowser::OnUserMessage(WebKitWebView*, WebKitUserMessage* user_me
   return TRUE;
 }
 
-void WebKitBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+void WebKitBrowser::OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
   auto* self = static_cast<WebKitBrowser*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && TakeRelaunch(view))
+    return;
+  ProcessEnded(self->page_id_, webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
   // Kept in the engine's log: why the page went, for the player's report.
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                    ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"

@@ -13,6 +13,7 @@
 #include "engine/page_language.h"
 #include "engine/webkit/engine_log.h"
 #include "engine/webkit/flash_folder.h"
+#include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/webkit_browser.h"
 #include "engine/webkit/webkit_tuning.h"
 
@@ -355,8 +356,12 @@ void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointe
     if (browser && !browser->held_text().empty())
       g_variant_builder_add(&held, "(ts)", static_cast<guint64>(browser->page_id()), browser->held_text().c_str());
   }
+  // Shared memory only in the process launched for an isolated page.
+  const bool isolated = IsolatedLaunch();
+  if (isolated)
+    WriteEngineLog("INFO", "engine", "a web process for a cross-origin isolated page starts, with shared memory");
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ba(ts))", self->options_.plugins_allowed ? TRUE : FALSE, &held));
+      context, g_variant_new("(ba(ts)b)", self->options_.plugins_allowed ? TRUE : FALSE, &held, isolated ? TRUE : FALSE));
 }
 
 void WebKitRuntime::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {

@@ -1,8 +1,9 @@
 // What pages keep and get, with the real client: logins (persistent cookies)
 // outlive a restart in every profile and in an installed tree's per-user
 // folders while session cookies end with the client, the launcher's menu
-// clears them or keeps them, and a game holding a large WebAssembly heap
-// plays on under the default memory limit.
+// clears them or keeps them, a game holding a large WebAssembly heap
+// plays on under the default memory limit, and only a page that isolates
+// itself has shared memory.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -359,3 +360,199 @@ TEST(MemoryDefault, AGameWithALargeWasmHeapPlaysOnUnlessThePlayersLimitIsLower) 
 }
 
 }  // namespace
+
+namespace {
+
+// A game that says whether it is isolated and has SharedArrayBuffer; with
+// it, a worker waits on shared memory until the page notifies it, then writes
+// a value there that the page reads back. It holds a frame of its own site
+// that says the same of itself, an ad frame of another site, and frames that
+// take the page's own policies (srcdoc, data:, about:blank, one made by script).
+std::string SharedMemoryGame(const std::string& ad_url) {
+  return demo::Page(
+      "Morvane 游戏", "",
+      "<h1>game</h1><iframe src='/wd/frame'></iframe><iframe src='" + ad_url + "'></iframe>"
+      "<iframe srcdoc='<p>local</p>'></iframe><iframe src='data:text/html,<p>data</p>'></iframe>"
+      "<iframe src='about:blank'></iframe><script>"
+      "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
+      "blank.contentWindow.eval('1');"
+      "report('isolation', String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer);"
+      "if (typeof SharedArrayBuffer === 'function') {"
+      "  var cell = new Int32Array(new SharedArrayBuffer(8)), woke = 0, poll = 0;"
+      "  var worker = new Worker('/wd/worker.js');"
+      "  worker.onerror = function (e) { report('shared', 'worker error ' + e.message); };"
+      "  worker.onmessage = function (e) {"
+      "    if (e.data === 'waiting') {"
+      "      poll = setInterval(function () {"
+      "        woke += Atomics.notify(cell, 0, 1); if (woke) clearInterval(poll);"
+      "      }, 20);"
+      "      return;"
+      "    }"
+      "    report('shared', e.data + '_' + Atomics.load(cell, 1) + '_woke_' + woke);"
+      "  };"
+      "  worker.postMessage(cell.buffer);"
+      "}"
+      "</script>");
+}
+
+constexpr char kSharedMemoryWorker[] =
+    "onmessage = function (e) {"
+    "  var cell = new Int32Array(e.data);"
+    "  postMessage('waiting');"
+    "  var result = Atomics.wait(cell, 0, 0, 20000);"
+    "  Atomics.store(cell, 1, 4242);"
+    "  postMessage(result);"
+    "};";
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+}  // namespace
+
+// SharedArrayBuffer exists in a page that isolates itself with both headers
+// (as browsers read them) and nowhere else: not with one of them, a value
+// that does not isolate, or a list; not in the same game served again without
+// them after a reload.
+TEST(IsolatedPages, SharedMemoryOnlyWhereBothHeadersIsolateThePage) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const Headers both = {{"Cross-Origin-Opener-Policy", "same-origin"},
+                        {"Cross-Origin-Embedder-Policy", "require-corp"}};
+  struct Case {
+    const char* name;
+    Headers headers;
+    bool isolated;
+  };
+  const Case cases[] = {
+      {"both headers", both, true},
+      {"with parameters", {{"Cross-Origin-Opener-Policy", "same-origin; report-to=\"r\""},
+                           {"Cross-Origin-Embedder-Policy", "require-corp"}}, true},
+      {"credentialless (not isolating in this engine)", {{"Cross-Origin-Opener-Policy", "same-origin"},
+                                                         {"Cross-Origin-Embedder-Policy", "credentialless"}}, false},
+      {"no headers", {}, false},
+      {"the opener policy only", {{"Cross-Origin-Opener-Policy", "same-origin"}}, false},
+      {"the embedder policy only", {{"Cross-Origin-Embedder-Policy", "require-corp"}}, false},
+      {"popups allowed", {{"Cross-Origin-Opener-Policy", "same-origin-allow-popups"},
+                          {"Cross-Origin-Embedder-Policy", "require-corp"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientHarness client;
+    client.SetConfig("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\n"
+                     "game_host={game}\n");
+    client.AddRoute(Site::kGame, "/wd/play", [&](const demo::Request&, demo::Response* out) {
+      out->headers = c.headers;
+      out->body = SharedMemoryGame(client.portal().SiteUrl(Site::kPortal, "/ad"));
+    });
+    // The login page (a click anywhere goes to the game) says what it has,
+    // at its load and on while the game plays.
+    client.AddRoute(Site::kPortal, "/game/s/wdAccess/", [&](const demo::Request&, demo::Response* out) {
+      out->body = demo::Page(
+          "Morvane 登录", "<style>#go{position:fixed;inset:0;width:100%;height:100%}</style>",
+          "<button id='go' onclick='location.href=\"" + client.portal().GameUrl("10001") +
+              "\"'>进入游戏</button><script>function say() { report('login-has', "
+              "String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer); }"
+              "report('login-loaded', ''); say(); setInterval(say, 500);"
+              "window.addEventListener('load', function () { report('login-load-end', ''); });</script>");
+    });
+    client.AddRoute(Site::kGame, "/wd/frame", [](const demo::Request&, demo::Response* out) {
+      out->headers = {{"Cross-Origin-Embedder-Policy", "require-corp"},
+                      {"Cross-Origin-Resource-Policy", "same-origin"}};
+      out->body = demo::Page("frame", "",
+                             "<script>report('frame', String(self.crossOriginIsolated === true) + '_' + "
+                             "typeof SharedArrayBuffer);</script>");
+    });
+    client.AddRoute(Site::kPortal, "/ad", [](const demo::Request&, demo::Response* out) {
+      out->body = demo::Page("ad", "", "<script>report('ad', typeof SharedArrayBuffer);</script>");
+    });
+    client.AddRoute(Site::kGame, "/wd/worker.js", [](const demo::Request&, demo::Response* out) {
+      out->content_type = "text/javascript";
+      out->headers = {{"Cross-Origin-Embedder-Policy", "require-corp"},
+                      {"Cross-Origin-Resource-Policy", "same-origin"}};
+      out->body = kSharedMemoryWorker;
+    });
+    XWindow launcher, login;
+    ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+    ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
+    client.Pump(500);
+    client.Click(login.x + 200, login.y + 200);
+    ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+    ASSERT_TRUE(client.WaitUntil([&] { return !client.Reports("isolation").empty(); }, 20000)) << "no game page";
+    EXPECT_EQ(client.ReportDetail("isolation"), c.isolated ? "true_function" : "false_undefined");
+    ASSERT_TRUE(client.WaitUntil([&] { return !client.Reports("frame").empty(); }, 20000)) << "no frame";
+    EXPECT_EQ(client.ReportDetail("frame"), c.isolated ? "true_function" : "false_undefined");
+    if (c.isolated) {
+      EXPECT_TRUE(client.WaitUntil([&] { return !client.Reports("shared").empty(); }, 20000)) << "no worker answer";
+      EXPECT_EQ(client.ReportDetail("shared"), "ok_4242_woke_1");
+      // The ad frame without a resource policy is blocked, as browsers do, and ends nothing.
+      EXPECT_TRUE(client.Requests("/ad").empty() || client.Reports("ad").empty());
+    } else {
+      client.Pump(1000);
+    }
+    EXPECT_EQ(client.Reports("isolation").size(), 1u) << "the game was loaded again";
+    // The login page, in its process all along, never has it.
+    const size_t said = client.Reports("login-has").size();
+    EXPECT_TRUE(client.WaitUntil([&] { return client.Reports("login-has").size() >= said + 2; }, 5000));
+    for (const std::string& has : client.Reports("login-has"))
+      EXPECT_TRUE(Contains(has, "detail=false_undefined")) << has;
+    EXPECT_EQ(client.Requests("/game/s/wdAccess/").size(), 1u) << "the login page was loaded again";
+    const std::string log = ReadFile(client.dir() + "/cef_temp/cef.log");
+    EXPECT_EQ(Contains(log, "web process for a cross-origin isolated page starts"), c.isolated) << log;
+    EXPECT_FALSE(Contains(log, "web process ended")) << log;
+    for (const std::string& ad : client.Reports("ad"))
+      EXPECT_TRUE(Contains(ad, "detail=undefined")) << ad;
+    EXPECT_FALSE(client.Exited());
+  }
+}
+
+// Reloads and history: each document has shared memory exactly when its own
+// response isolates it, whatever process the one before it had.
+TEST(IsolatedPages, ReloadsAndHistoryFollowEachResponse) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  const Headers both = {{"Cross-Origin-Opener-Policy", "same-origin"},
+                        {"Cross-Origin-Embedder-Policy", "require-corp"}};
+  // What the game page does after its n-th load, and whether that load isolates.
+  struct Step {
+    bool isolated;
+    const char* then;
+  };
+  const Step steps[] = {
+      {true, "location.reload()"},
+      {false, "location.reload()"},
+      {true, "location.href = '/wd/other'"},
+      {true, ""},
+  };
+  ClientHarness client;
+  client.SetConfig("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\npay_host={pay}\n"
+                   "game_host={game}\n");
+  // The step is the number of loads that reported: a document loaded again
+  // in a new process gets the same response.
+  client.AddRoute(Site::kGame, "/wd/play", [&](const demo::Request&, demo::Response* out) {
+    const size_t n = std::min(client.Requests("/report?event=step").size(), std::size(steps) - 1);
+    if (steps[n].isolated)
+      out->headers = both;
+    out->body = demo::Page("Morvane 游戏", "",
+                           "<script>report('step" + std::to_string(n) +
+                               "', String(self.crossOriginIsolated === true) + '_' + typeof SharedArrayBuffer);"
+                               "setTimeout(function () {" + steps[n].then + "}, 300);</script>");
+  });
+  client.AddRoute(Site::kGame, "/wd/other", [](const demo::Request&, demo::Response* out) {
+    out->body = demo::Page("Morvane 游戏", "",
+                           "<script>report('other', String(self.crossOriginIsolated === true) + '_' + "
+                           "typeof SharedArrayBuffer); setTimeout(function () { history.back(); }, 300);</script>");
+  });
+  XWindow launcher, login;
+  ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
+  client.Pump(500);
+  client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
+  ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+  client.WaitUntil([&] { return !client.Reports("step3").empty(); }, 30000);
+  for (size_t n = 0; n < std::size(steps); ++n) {
+    SCOPED_TRACE("load " + std::to_string(n));
+    EXPECT_EQ(client.ReportDetail("step" + std::to_string(n)), steps[n].isolated ? "true_function" : "false_undefined");
+  }
+  EXPECT_EQ(client.ReportDetail("other"), "false_undefined");
+  EXPECT_FALSE(Contains(ReadFile(client.dir() + "/cef_temp/cef.log"), "web process ended"));
+  EXPECT_FALSE(client.Exited());
+}
