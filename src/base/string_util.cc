@@ -194,24 +194,6 @@ bool IsValidUTF8(std::string_view utf8) { return CheckUTF8<false>(utf8); }
 
 bool IsValidUTF8WithoutNul(std::string_view utf8) { return CheckUTF8<true>(utf8); }
 
-bool IsASCII(std::string_view text) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    if (!AsciiBlock64(p + i))
-      return false;
-  }
-  for (; i + 16 <= n; i += 16) {
-    if (!AsciiBlock(p + i))
-      return false;
-  }
-  unsigned high = 0;
-  for (; i < n; ++i)
-    high |= static_cast<unsigned char>(p[i]);
-  return (high & 0x80) == 0;
-}
-
 bool IsPlainJsonString(std::string_view text) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"')
     return false;

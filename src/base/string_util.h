@@ -34,8 +34,6 @@ char32_t DecodeUTF8Char(const char* p, const char* end, size_t* length);
 bool IsValidUTF8(std::string_view utf8);
 // The same with no NUL byte: GLib's rule for the text of a string value.
 bool IsValidUTF8WithoutNul(std::string_view utf8);
-// True when every byte of text is below 0x80 (NUL included); empty text is.
-bool IsASCII(std::string_view text);
 // True when text is a JSON string literal without escapes: a quote, then no
 // quote, backslash or control character (below 0x20), then a quote.
 // JSON.parse of such a text gives the text between the quotes.

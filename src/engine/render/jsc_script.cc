@@ -1,7 +1,6 @@
 #include "engine/render/jsc_script.h"
 
 #include <glib.h>
-#include <jsc/jsc.h>
 
 #include <cmath>
 #include <limits>
@@ -78,23 +77,6 @@ std::vector<JSGlobalContextRef>& Entered() {
 std::vector<JSGlobalContextRef>& Running() {
   static auto* running = new std::vector<JSGlobalContextRef>();
   return *running;
-}
-
-// The GLib API's side of a context, through which long ASCII text becomes a
-// one-byte script string (the C API makes only two-byte ones: twice the
-// memory for the page's collector to free, and a copy more). Its holder is
-// an object no page script can reach: a string made on the GLib side is put
-// in it and read from it on the C API side.
-struct ByteStrings {
-  JSCContext* jsc;
-  JSCValue* holder;
-  JSObjectRef holder_object;
-  int attached;  // contexts of ours on this global context
-};
-
-std::map<JSGlobalContextRef, ByteStrings>& ByteStringMakers() {
-  static auto* makers = new std::map<JSGlobalContextRef, ByteStrings>();
-  return *makers;
 }
 
 // The context a new value or a call belongs to: the running native
@@ -486,10 +468,6 @@ class JscScriptEngine : public ScriptEngine {
     // for each (answers of the page bridge come one after another, up to
     // megabytes each). Texts beyond the kept size (512 KiB of UTF-16) get a
     // buffer of their own.
-    if (utf8.size() >= kByteStringMinimum && base::IsASCII(utf8)) {
-      if (auto string = OneByteString(context, utf8))
-        return string;
-    }
     constexpr size_t kKeptUnits = 256 * 1024;
     static thread_local std::u16string kept;
     std::u16string own;
@@ -517,33 +495,6 @@ class JscScriptEngine : public ScriptEngine {
   }
 
  private:
-  // Below this size the GLib side's wrapper costs about what the two-byte
-  // string does.
-  static constexpr size_t kByteStringMinimum = 4096;
-
-  // ASCII text as a one-byte script string of context, or null when the
-  // context has no GLib side. The characters are the same as through
-  // UTF8ToUTF16: ASCII reads alike in both, NUL included.
-  static RefPtr<V8Value> OneByteString(JSGlobalContextRef context, std::string_view ascii) {
-    auto it = ByteStringMakers().find(context);
-    if (it == ByteStringMakers().end())
-      return nullptr;
-    const ByteStrings& makers = it->second;
-    GBytes* bytes = g_bytes_new_static(ascii.data(), ascii.size());
-    JSCValue* made = jsc_value_new_string_from_bytes(makers.jsc, bytes);
-    g_bytes_unref(bytes);
-    if (!made)
-      return nullptr;
-    jsc_value_object_set_property_at_index(makers.holder, 0, made);
-    g_object_unref(made);
-    JSValueRef value = JSObjectGetPropertyAtIndex(context, makers.holder_object, 0, nullptr);
-    RefPtr<V8Value> string =
-        value && JSValueIsString(context, value) ? Made(context, value, kJSTypeString) : nullptr;
-    // The holder keeps nothing: the string lives as long as the page holds it.
-    JSObjectSetPropertyAtIndex(context, makers.holder_object, 0, JSValueMakeUndefined(context), nullptr);
-    return string;
-  }
-
   // A script string of well-formed UTF-16 in the current context. The
   // characters are copied as they are: no per-character conversion.
   static RefPtr<V8Value> FromUTF16(const String& text) {
@@ -566,43 +517,6 @@ RefPtr<V8Value> WrapValue(JSGlobalContextRef context, JSValueRef value) {
 void InstallScriptEngine(ContextLookup lookup) {
   static auto* script_engine = new JscScriptEngine(std::move(lookup));
   SetScriptEngine(script_engine);
-}
-
-bool AttachGlibContext(JSGlobalContextRef context, JSCContext* jsc) {
-  auto& makers = ByteStringMakers();
-  if (auto it = makers.find(context); it != makers.end()) {
-    ++it->second.attached;
-    return true;
-  }
-  if (!context || !jsc)
-    return false;
-  // The holder reaches the C API once, through the global object under a
-  // name of its own, before any script of the page runs.
-  JSCValue* holder = jsc_value_new_object(jsc, nullptr, nullptr);
-  gchar* name = g_strdup_printf("__holder%08x%08x", g_random_int(), g_random_int());
-  jsc_context_set_value(jsc, name, holder);
-  JsString key{std::string(name)};
-  g_free(name);
-  JSObjectRef global = JSContextGetGlobalObject(context);
-  JSValueRef found = JSObjectGetProperty(context, global, key.get(), nullptr);
-  JSObjectDeleteProperty(context, global, key.get(), nullptr);
-  if (!found || !JSValueIsObject(context, found)) {
-    g_object_unref(holder);
-    return false;
-  }
-  // The holder's wrapper keeps the object alive; ours keeps the GLib context.
-  makers[context] = {JSC_CONTEXT(g_object_ref(jsc)), holder, const_cast<JSObjectRef>(found), 1};
-  return true;
-}
-
-void DetachGlibContext(JSGlobalContextRef context) {
-  auto& makers = ByteStringMakers();
-  auto it = makers.find(context);
-  if (it == makers.end() || --it->second.attached > 0)
-    return;
-  g_object_unref(it->second.holder);
-  g_object_unref(it->second.jsc);
-  makers.erase(it);
 }
 
 void PushEnteredContext(JSGlobalContextRef context) { Entered().push_back(context); }

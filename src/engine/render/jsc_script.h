@@ -9,7 +9,6 @@
 // conversion, and a value costs one protected reference rather than a GObject.
 
 #include <JavaScriptCore/JavaScript.h>
-#include <jsc/jsc.h>
 
 #include <functional>
 
@@ -24,12 +23,6 @@ using ContextLookup = std::function<RefPtr<V8Context>(JSGlobalContextRef)>;
 void InstallScriptEngine(ContextLookup lookup);
 // Runs every registered extension's script in a new context.
 void InstallExtensions(JSGlobalContextRef context);
-// The same context as the GLib API sees it, through which long ASCII texts
-// of CreateStringUTF8 become one-byte strings; attached once per context of
-// ours on it (before any script of the page runs), detached once for each
-// attach that returned true.
-bool AttachGlibContext(JSGlobalContextRef context, JSCContext* jsc);
-void DetachGlibContext(JSGlobalContextRef context);
 // Contexts entered by V8Context::Enter, innermost last.
 void PushEnteredContext(JSGlobalContextRef context);
 void PopEnteredContext(JSGlobalContextRef context);

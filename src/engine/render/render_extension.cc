@@ -177,15 +177,9 @@ RefPtr<Browser> RenderFrame::GetBrowser() const { return FindBrowser(page_id_); 
 
 class RenderContext : public V8Context {
  public:
-  // jsc: the same context on the GLib API's side (null: none).
-  RenderContext(JSGlobalContextRef context, JSCContext* jsc, uint64_t page_id, RefPtr<RenderFrame> frame)
-      : context_(JSGlobalContextRetain(context)), byte_strings_(AttachGlibContext(context, jsc)),
-        page_id_(page_id), frame_(std::move(frame)) {}
-  ~RenderContext() override {
-    if (byte_strings_)
-      DetachGlibContext(context_);
-    JSGlobalContextRelease(context_);
-  }
+  RenderContext(JSGlobalContextRef context, uint64_t page_id, RefPtr<RenderFrame> frame)
+      : context_(JSGlobalContextRetain(context)), page_id_(page_id), frame_(std::move(frame)) {}
+  ~RenderContext() override { JSGlobalContextRelease(context_); }
   RenderContext(const RenderContext&) = delete;
   RenderContext& operator=(const RenderContext&) = delete;
   bool IsValid() const override { return !released_ && FindBrowser(page_id_) != nullptr; }
@@ -216,7 +210,6 @@ class RenderContext : public V8Context {
 
  private:
   JSGlobalContextRef context_;
-  bool byte_strings_;
   bool released_ = false;
   uint64_t page_id_;
   RefPtr<RenderFrame> frame_;
@@ -376,8 +369,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   JSGlobalContextRef js = GlobalContextOf(frame);
   if (!js)
     return;
-  auto jsc = GObjectPtr<JSCContext>::Adopt(webkit_frame_get_js_context(frame));
-  auto context = std::make_shared<RenderContext>(js, jsc.get(), browser->page_id(), render_frame);
+  auto context = std::make_shared<RenderContext>(js, browser->page_id(), render_frame);
   browser->contexts[id] = context;
   // Extensions come before any script of the page.
   InstallExtensions(js);

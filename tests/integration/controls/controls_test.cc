@@ -62,9 +62,8 @@ var stringify = JSON.stringify;
 JSON.stringify = function(v) { return '"by the page"'; };
 NimCefWebInstance.call('Exact', 'x', function() {});
 JSON.stringify = stringify;
-// Long answers, ASCII or not, around the length from which ASCII answers
-// become one-byte strings (4096 bytes) and at the edges of the blocks checked
-// at once: each comes back as it went.
+// Long answers, ASCII or not, with what they hold at the edges of the blocks
+// the text checks take at once: each comes back as it went.
 var x = function(n) { return new Array(n + 1).join('x'); };
 var longs = [x(4094), x(4095), x(4096), x(4097), x(70000), x(4159) + '\u00e9', '\u00e9' + x(5000),
              x(4160) + '\u00e9', x(5000) + '\ud83d\ude00', x(5000) + '\ud800', '\udc00' + x(5000),

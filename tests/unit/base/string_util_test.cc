@@ -80,36 +80,6 @@ TEST(StringUtil, ValidUTF8WithoutNulHasNoNulByteAnywhere) {
   }
 }
 
-TEST(StringUtil, AsciiTextsHaveNoByteAbove0x7F) {
-  const struct {
-    const char* name;
-    std::string text;
-    bool ascii;
-  } cases[] = {
-      {"empty", "", true},
-      {"NUL and DEL", std::string("a\0\x7F", 3), true},
-      {"Latin-1 as UTF-8", "caf\xC3\xA9", false},
-      {"surrogate pair as UTF-8", "\xF0\x9F\x98\x80", false},
-      {"encoded lone surrogate", "\xED\xA0\x80", false},
-      {"not UTF-8", "\xFF", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(base::IsASCII(c.text), c.ascii);
-  }
-  // One byte of 0x80 or above at every place of texts around the sizes
-  // checked at once (16 and 64 bytes), and the texts without it.
-  for (size_t size : {1, 15, 16, 17, 63, 64, 65, 128, 129}) {
-    std::string text(size, 'x');
-    EXPECT_TRUE(base::IsASCII(text)) << size;
-    for (size_t at = 0; at < size; ++at) {
-      text[at] = '\x80';
-      EXPECT_FALSE(base::IsASCII(text)) << size << " at " << at;
-      text[at] = 'x';
-    }
-  }
-}
-
 TEST(StringUtil, PlainJsonStringsAreQuotedTextsWithoutEscapes) {
   const struct {
     const char* name;
