@@ -9,10 +9,10 @@
 // widens, against two-byte text that it hands out as it is), then written as
 // a JSON literal in UTF-8 (WriteJsonLiteral). An answer: its UTF-8 is checked
 // and converted (ReadAnswer), then made a script string (MakeAnswerString;
-// MakeAnswerString_OneByte: an ASCII answer as the bridge makes it from 4 KiB
-// on, a one-byte string made on the GLib side, with nothing converted first).
-// Each loop's strings are garbage at once, so the collector's work for them
-// is part of the figure.
+// MakeAnswerString_OneByte: an ASCII answer as a one-byte string made on the
+// engine's GLib side, with nothing converted first, which the bridge does
+// not use: see bench/README.md). Each loop's strings are garbage at once, so
+// the collector's work for them is part of the figure.
 // The other ways the engine offers to read or make a string are measured
 // alongside, to show why they are not used.
 #include <JavaScriptCore/JavaScript.h>
