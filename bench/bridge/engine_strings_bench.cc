@@ -1,6 +1,6 @@
 // What a bridge call's text costs in the web process, split into the
 // engine's part and ours, at the bridge benchmark's payload sizes. No page
-// and no display: a bare JavaScriptCore context.
+// and no display: a bare JavaScriptCore context (and its GLib side's own).
 //
 //   build-release/bench/bench_engine_strings [--benchmark_repetitions=5]
 //
@@ -8,11 +8,16 @@
 // a page's text is most often one byte per character, which the engine
 // widens, against two-byte text that it hands out as it is), then written as
 // a JSON literal in UTF-8 (WriteJsonLiteral). An answer: its UTF-8 is checked
-// and converted (ReadAnswer), then made a script string (MakeAnswerString).
+// and converted (ReadAnswer), then made a script string (MakeAnswerString;
+// MakeAnswerString_OneByte: an ASCII answer as a one-byte string made on the
+// engine's GLib side, with nothing converted first, which the bridge does
+// not use: see bench/README.md). Each loop's strings are garbage at once, so
+// the collector's work for them is part of the figure.
 // The other ways the engine offers to read or make a string are measured
 // alongside, to show why they are not used.
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
+#include <jsc/jsc.h>
 
 #include <string>
 
@@ -105,6 +110,19 @@ void BM_MakeAnswerString_EngineUTF8(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void BM_MakeAnswerString_OneByte(benchmark::State& state) {
+  static JSCContext* jsc = jsc_context_new();
+  const std::string text(state.range(0), 'x');
+  for (auto _ : state) {
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(jsc, bytes);
+    g_bytes_unref(bytes);
+    benchmark::DoNotOptimize(value);
+    g_object_unref(value);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(16)->Arg(1024)->Arg(64 * 1024); }
 
 BENCHMARK(BM_ReadPageString_OneByte)->Apply(Sizes);
@@ -114,6 +132,7 @@ BENCHMARK(BM_WriteJsonLiteral)->Apply(Sizes);
 BENCHMARK(BM_ReadAnswer)->Apply(Sizes);
 BENCHMARK(BM_MakeAnswerString)->Apply(Sizes);
 BENCHMARK(BM_MakeAnswerString_EngineUTF8)->Apply(Sizes);
+BENCHMARK(BM_MakeAnswerString_OneByte)->Apply(Sizes);
 
 }  // namespace
 

@@ -45,12 +45,13 @@ inline bool NarrowAscii(const char16_t* in, char* out) {
 }
 // The bytes of v a JSON string literal cannot hold as they are (a quote, a
 // backslash, a control character below 0x20), one bit each.
-inline int JsonSpecialBytes(__m128i v) {
+inline __m128i JsonSpecialMask(__m128i v) {
   // A byte below 0x20 is its own unsigned minimum with 0x1F.
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-  return _mm_movemask_epi8(_mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), control));
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), control);
 }
+inline int JsonSpecialBytes(__m128i v) { return _mm_movemask_epi8(JsonSpecialMask(v)); }
 // Narrows the 16 units at in to out when a JSON string literal holds them as
 // they are: printable ASCII other than a quote or a backslash.
 inline bool NarrowJsonPlain(const char16_t* in, char* out) {
@@ -130,20 +131,50 @@ size_t DecodeUTF8Sequence(const uint8_t* p, size_t n, uint32_t* cp, size_t* subp
   return j;
 }
 
-bool IsValidUTF8(std::string_view utf8) {
+namespace {
+
+// Blocks of ASCII without a NUL byte, for texts that may hold no NUL.
+#if defined(__SSE2__)
+inline bool AsciiNoNulBlock(const char* p) {
+  const __m128i v = Load(p);
+  return _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_setzero_si128()))) == 0;
+}
+inline bool AsciiNoNulBlock64(const char* p) {
+  const __m128i a = Load(p), b = Load(p + 16), c = Load(p + 32), d = Load(p + 48);
+  const __m128i high = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  return _mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(least, _mm_setzero_si128()))) == 0;
+}
+#else
+inline bool AsciiNoNulBlock(const char* p) {
+  for (int k = 0; k < 16; ++k) {
+    if (p[k] == '\0')
+      return false;
+  }
+  return AsciiBlock(p);
+}
+inline bool AsciiNoNulBlock64(const char* p) {
+  return AsciiNoNulBlock(p) && AsciiNoNulBlock(p + 16) && AsciiNoNulBlock(p + 32) && AsciiNoNulBlock(p + 48);
+}
+#endif
+
+template <bool kNoNul>
+bool CheckUTF8(std::string_view utf8) {
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
-    while (i + 64 <= n && AsciiBlock64(utf8.data() + i))
+    while (i + 64 <= n && (kNoNul ? AsciiNoNulBlock64(utf8.data() + i) : AsciiBlock64(utf8.data() + i)))
       i += 64;
-    if (i + 16 <= n && AsciiBlock(utf8.data() + i)) {
+    if (i + 16 <= n && (kNoNul ? AsciiNoNulBlock(utf8.data() + i) : AsciiBlock(utf8.data() + i))) {
       i += 16;
       continue;
     }
     if (i >= n)
       break;
     if (p[i] < 0x80) {
+      if (kNoNul && p[i] == 0)
+        return false;
       ++i;
       continue;
     }
@@ -157,6 +188,12 @@ bool IsValidUTF8(std::string_view utf8) {
   return true;
 }
 
+}  // namespace
+
+bool IsValidUTF8(std::string_view utf8) { return CheckUTF8<false>(utf8); }
+
+bool IsValidUTF8WithoutNul(std::string_view utf8) { return CheckUTF8<true>(utf8); }
+
 bool IsPlainJsonString(std::string_view text) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"')
     return false;
@@ -164,6 +201,14 @@ bool IsPlainJsonString(std::string_view text) {
   const size_t n = text.size() - 2;
   size_t i = 0;
 #if defined(__SSE2__)
+  // 64 bytes a step, their marks joined before the one test.
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = Load(p + i), b = Load(p + i + 16), c = Load(p + i + 32), d = Load(p + i + 48);
+    const __m128i marks = _mm_or_si128(_mm_or_si128(JsonSpecialMask(a), JsonSpecialMask(b)),
+                                       _mm_or_si128(JsonSpecialMask(c), JsonSpecialMask(d)));
+    if (_mm_movemask_epi8(marks) != 0)
+      return false;
+  }
   for (; i + 16 <= n; i += 16) {
     if (JsonSpecialBytes(Load(p + i)) != 0)
       return false;

@@ -32,6 +32,8 @@ char32_t DecodeUTF8Char(const char* p, const char* end, size_t* length);
 // a U+FFFD of its own, and that UTF16ToUTF8 gives back byte for byte). NUL
 // bytes count as valid.
 bool IsValidUTF8(std::string_view utf8);
+// The same with no NUL byte: GLib's rule for the text of a string value.
+bool IsValidUTF8WithoutNul(std::string_view utf8);
 // True when text is a JSON string literal without escapes: a quote, then no
 // quote, backslash or control character (below 0x20), then a quote.
 // JSON.parse of such a text gives the text between the quotes.

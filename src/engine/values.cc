@@ -82,6 +82,8 @@ bool ListValue::SetStringUTF8(size_t index, std::string value) {
   return true;
 }
 
+void ListValue::SetWellFormedUTF8(size_t index, std::string value) { At(index) = Utf8{std::move(value)}; }
+
 bool ListValue::operator==(const ListValue& other) const {
   if (values_.size() != other.values_.size())
     return false;

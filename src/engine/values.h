@@ -56,6 +56,9 @@ class ListValue {
   // as base::UTF8ToUTF16 reads them (each bad sequence one U+FFFD) and give
   // false. Either way the entry is a string.
   bool SetStringUTF8(size_t index, std::string value);
+  // The same for text the caller has found well-formed (base::IsValidUTF8),
+  // without checking it again.
+  void SetWellFormedUTF8(size_t index, std::string value);
   // Moves the string out as UTF-8 (converted when it was set as UTF-16),
   // leaving an empty string: for a receiver that is the text's last user.
   std::string TakeStringUTF8(size_t index);

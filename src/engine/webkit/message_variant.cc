@@ -20,8 +20,10 @@ size_t AlignUp(size_t at, size_t alignment) { return (at + alignment - 1) & ~(al
 // well-formed UTF-8), checked in one fast pass: when it holds, the text is
 // set as the UTF-8 it is and the answer is true.
 bool SetValidString(const char* data, size_t size, size_t index, ListValue* list) {
-  return data && size > 0 && data[size - 1] == '\0' && !std::memchr(data, '\0', size - 1) &&
-         list->SetStringUTF8(index, std::string(data, size - 1));
+  if (!data || size == 0 || data[size - 1] != '\0' || !base::IsValidUTF8WithoutNul({data, size - 1}))
+    return false;
+  list->SetWellFormedUTF8(index, std::string(data, size - 1));
+  return true;
 }
 
 // A received string child; what is not a valid string gets GLib's own

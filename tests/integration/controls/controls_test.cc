@@ -62,6 +62,22 @@ var stringify = JSON.stringify;
 JSON.stringify = function(v) { return '"by the page"'; };
 NimCefWebInstance.call('Exact', 'x', function() {});
 JSON.stringify = stringify;
+// Long answers, ASCII or not, with what they hold at the edges of the blocks
+// the text checks take at once: each comes back as it went.
+var x = function(n) { return new Array(n + 1).join('x'); };
+var longs = [x(4094), x(4095), x(4096), x(4097), x(70000), x(4159) + '\u00e9', '\u00e9' + x(5000),
+             x(4160) + '\u00e9', x(5000) + '\ud83d\ude00', x(5000) + '\ud800', '\udc00' + x(5000),
+             x(5000) + '\u0000"\\\n\u007f', x(4096) + '\u4f60' + x(64)];
+var longOk = [];
+longs.forEach(function(s, i) {
+  NimCefWebInstance.call('Echo', s, function(err, res) {
+    longOk[i] = !err && res === s;
+    if (longOk.filter(function(v) { return v !== undefined; }).length === longs.length) {
+      var seen = Object.getOwnPropertyNames(window).filter(function(k) { return k.indexOf('__') === 0; });
+      report({t: 'long echoes', ok: longOk, globals: seen});
+    }
+  });
+});
 NimCefWebInstance.call('Nope', function(err, res) { report({t: 'nope', err: err, res: res}); });
 NimCefWebInstance.call('BadJson', function(err, res) { report({t: 'badjson', err: err, res: String(res)}); });
 NimCefWebInstance.call('Twice', function(err, res) { report({t: 'twice', res: res}); });
@@ -296,6 +312,10 @@ TEST_F(CefControlTest, PageCallsNativeFunctionsAndNativeCodeCallsThePage) {
   EXPECT_EQ(has(R"({"t":"echo-string","err":false,"res":"text"})"), 1);
   EXPECT_EQ(has(R"({"t":"echo-escaped","ok":true})"), 1) << "a string answer with escapes";
   EXPECT_EQ(has(R"({"t":"echo-empty","err":false,"res":{}})"), 1);
+  EXPECT_EQ(has(R"({"t":"long echoes","ok":[true,true,true,true,true,true,true,true,true,true,true,true,true],)"
+                R"("globals":[]})"),
+            1)
+      << "long answers come back as they went, and leave nothing on the page's global object";
   ASSERT_EQ(exact.size(), 7u);
   ASSERT_EQ(in_array.size(), 6u);
   for (size_t i = 0; i < in_array.size(); ++i)

@@ -49,13 +49,33 @@ TEST(StringUtil, UTF8ToUTF16FollowsWellFormedSequences) {
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kReplacement), c.replaced);
     EXPECT_EQ(base::UTF8ToUTF16(c.input, InvalidUtf8::kEmpty), c.valid ? c.replaced : u"");
     EXPECT_EQ(base::IsValidUTF8(c.input), c.valid);
+    const bool has_nul = c.input.find('\0') != std::string::npos;
+    EXPECT_EQ(base::IsValidUTF8WithoutNul(c.input), c.valid && !has_nul);
     // The same sequence after runs of ASCII long enough for block checks, of
     // one and of several blocks at once, and with ASCII after it.
     for (size_t run : {37, 130}) {
       const std::string padded = std::string(run, 'a') + c.input;
       EXPECT_EQ(base::IsValidUTF8(padded), c.valid) << run;
       EXPECT_EQ(base::IsValidUTF8(padded + std::string(run, 'b')), c.valid) << run;
+      EXPECT_EQ(base::IsValidUTF8WithoutNul(padded + std::string(run, 'b')), c.valid && !has_nul) << run;
       EXPECT_EQ(base::UTF8ToUTF16(padded), std::u16string(run, u'a') + c.replaced) << run;
+    }
+  }
+}
+
+TEST(StringUtil, ValidUTF8WithoutNulHasNoNulByteAnywhere) {
+  // A NUL at every place of texts around the sizes checked at once (16 and
+  // 64 bytes), among ASCII and after a sequence beyond it.
+  for (const std::string& head : {std::string(), std::string("\xE4\xBD\xA0")}) {
+    for (size_t size : {1, 15, 16, 17, 63, 64, 65, 128, 129}) {
+      std::string text = head + std::string(size, 'x');
+      EXPECT_TRUE(base::IsValidUTF8WithoutNul(text)) << size;
+      for (size_t at = 0; at < text.size(); ++at) {
+        std::string with_nul = text;
+        with_nul[at] = '\0';
+        EXPECT_FALSE(base::IsValidUTF8WithoutNul(with_nul)) << size << " at " << at;
+        EXPECT_EQ(base::IsValidUTF8(with_nul), at >= head.size()) << size << " at " << at;
+      }
     }
   }
 }
