@@ -429,6 +429,16 @@ void ClientHarness::MoveWindow(const XWindow& window, int x, int y) {
   Run({"xdotool", "windowmove", window.id, std::to_string(x), std::to_string(y)});
 }
 
+bool ClientHarness::LauncherFollowsMove(const XWindow& launcher, int timeout_ms) {
+  MoveWindow(launcher, launcher.x + 40, launcher.y + 30);
+  return WaitUntil(
+      [&] {
+        auto moved = FindWindow(kLauncherTitle);
+        return moved && moved->x == launcher.x + 40;
+      },
+      timeout_ms);
+}
+
 std::string ClientHarness::Screenshot(const std::string& name) {
   const std::string path = dir_ + "/" + name + ".png";
   Run({"import", "-window", "root", path});

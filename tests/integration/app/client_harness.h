@@ -127,6 +127,10 @@ class ClientHarness {
   // Button 1 is the left button, 3 the right.
   void Click(int x, int y, int button = 1);
   void MoveWindow(const XWindow& window, int x, int y);
+  // Moves the launcher, as it is at launcher, 40 px right and 30 down and
+  // waits up to timeout_ms for it to stand there: the client's windows still
+  // answer the player.
+  bool LauncherFollowsMove(const XWindow& launcher, int timeout_ms = 5000);
   // Screenshot of the whole screen into the test's directory; returns its path.
   std::string Screenshot(const std::string& name);
   // Distinct colours in a rectangle of a screenshot: a blank area has one or two.
