@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -627,6 +628,25 @@ std::string ClientHarness::ClientLog() const {
   std::string text = contents;
   g_free(contents);
   return text;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), p))
+      out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+    out.pop_back();
+  return out;
+}
+
+std::string PixelOf(const std::string& png, int x, int y) {
+  return CommandOutput("convert '" + png + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
+                       "}]' info:")
+      .substr(0, 6);
 }
 
 }  // namespace test

@@ -207,4 +207,11 @@ class ClientHarness {
   std::optional<std::string> outer_display_;
 };
 
+// What a shell command prints, without its trailing newlines and spaces ("" when
+// it cannot be started).
+std::string CommandOutput(const std::string& command);
+// "RRGGBB" of one pixel of a PNG; six digits: the alpha of a picture with one
+// is left out.
+std::string PixelOf(const std::string& png, int x, int y);
+
 }  // namespace test

@@ -23,6 +23,7 @@ using test::kGameTitle;
 using test::kLauncherTitle;
 using test::kLoginTitle;
 using test::kStartButton;
+using test::PixelOf;
 using test::XWindow;
 
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
@@ -84,26 +85,6 @@ std::string StagePage(const std::string& title, bool ask_at_load, bool ask_again
                         "px;top:" + std::to_string(kStageY) + "px;width:300px;height:200px;background:#" +
                         kStageColour + "}</style>",
                     "<div id='stage'></div><script>" + StageScript(ask_at_load, ask_again, click_delay_ms) + "</script>");
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), p))
-      out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-    out.pop_back();
-  return out;
-}
-
-// "RRGGBB" of one pixel of a screenshot.
-std::string PixelOf(const std::string& png, int x, int y) {
-  return Output("convert '" + png + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
-                "}]' info:")
-      .substr(0, 6);
 }
 
 std::string Geometry(const XWindow& w) {
