@@ -630,6 +630,13 @@ std::string ClientHarness::ClientLog() const {
   return text;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 std::string CommandOutput(const std::string& command) {
   std::string out;
   if (std::FILE* p = popen(command.c_str(), "r")) {

@@ -19,6 +19,7 @@
 
 #include <glib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -207,6 +208,10 @@ class ClientHarness {
   std::optional<std::string> outer_display_;
 };
 
+// Whether the test has an X display to start clients on (run under xvfb-run).
+inline bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+// The whole file at path, "" when it cannot be read.
+std::string ReadFile(const std::string& path);
 // What a shell command prints, without its trailing newlines and spaces ("" when
 // it cannot be started).
 std::string CommandOutput(const std::string& command);

@@ -21,6 +21,7 @@ namespace {
 
 using test::ClientHarness;
 using test::CommandOutput;
+using test::HaveDisplay;
 using test::PixelOf;
 using test::XWindow;
 
@@ -73,8 +74,6 @@ struct Layout {
   int width = 0, height = 0;
   double ratio = 0;
 };
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
 // The tests press keys and go full screen: on a display of their own they
 // disturb no test beside them, and none disturbs them.

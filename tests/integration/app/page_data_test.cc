@@ -25,9 +25,11 @@ namespace {
 
 using demo::Site;
 using test::ClientHarness;
+using test::HaveDisplay;
 using test::kGameTitle;
 using test::kLoginTitle;
 using test::Point;
+using test::ReadFile;
 using test::XWindow;
 
 // Places in the launcher (cef/basic.xml) and the game caption (cef/game.xml).
@@ -36,15 +38,6 @@ constexpr Point kMenuButton{1000 - 6 - 30 - 4 - 30 - 4 - 15, 20};
 constexpr Point kMenuClearCache{774 + 95, 38 + 4 + 14};
 constexpr Point kMenuClearAll{774 + 95, 38 + 4 + 28 + 14};
 constexpr int kGameCloseFromRight = 4 + 15, kGameCloseY = 18;
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
