@@ -630,6 +630,17 @@ std::string ClientHarness::ClientLog() const {
   return text;
 }
 
+void ClientOnOwnDisplay::SetUp() {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
+  setenv("DISPLAY", display_.name().c_str(), 1);
+  client_.SetEnv("DISPLAY", display_.name());
+  client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
+                                "pay_host={pay}\ngame_host={game}\n") +
+                    (GetParam() ? "offscreen=1\n" : ""));
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -18,6 +18,7 @@
 // test process from Start until the harness goes.
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -206,6 +207,18 @@ class ClientHarness {
   guint child_watch_ = 0;
   std::unique_ptr<integration::PrivateDisplay> display_;
   std::optional<std::string> outer_display_;
+};
+
+// A fixture for a client on an X server of the test's own, which this
+// process's tools (xdotool, import, identify) use too; the test's parameter
+// picks the off-screen control (true) or the windowed one. A subclass's SetUp
+// calls this one first and stops when it skipped or failed.
+class ClientOnOwnDisplay : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override;
+
+  PrivateDisplay display_{1920, 1080};
+  ClientHarness client_;
 };
 
 // Whether the test has an X display to start clients on (run under xvfb-run).

@@ -77,18 +77,12 @@ struct Layout {
 
 // The tests press keys and go full screen: on a display of their own they
 // disturb no test beside them, and none disturbs them.
-class GameComforts : public testing::TestWithParam<bool> {
+class GameComforts : public test::ClientOnOwnDisplay {
  protected:
   void SetUp() override {
-    if (!HaveDisplay())
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
-    // This process's xdotool, import and identify runs go there too.
-    setenv("DISPLAY", display_.name().c_str(), 1);
-    client_.SetEnv("DISPLAY", display_.name());
-    client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
-                                  "pay_host={pay}\ngame_host={game}\n") +
-                      (GetParam() ? "offscreen=1\n" : ""));
+    ClientOnOwnDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     client_.AddRoute(demo::Site::kGame, "/wd/play", [](const demo::Request&, demo::Response* out) {
       out->body = GamePage();
     });
@@ -164,8 +158,6 @@ class GameComforts : public testing::TestWithParam<bool> {
   // "W H" of a PNG and the colour of one of its pixels ("#RRGGBB").
   std::string Identify(const std::string& png) { return CommandOutput("identify -format '%w %h' '" + png + "'"); }
 
-  test::PrivateDisplay display_{1920, 1080};
-  ClientHarness client_;
   XWindow game_;
   std::string pictures_;
   size_t sound_reports_ = 0;

@@ -93,19 +93,8 @@ std::string Geometry(const XWindow& w) {
 }
 
 // Each test has an X server of its own: it goes full screen and presses keys.
-class PageFullScreen : public testing::TestWithParam<bool> {
+class PageFullScreen : public test::ClientOnOwnDisplay {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
-    setenv("DISPLAY", display_.name().c_str(), 1);
-    client_.SetEnv("DISPLAY", display_.name());
-    client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
-                                  "pay_host={pay}\ngame_host={game}\n") +
-                      (GetParam() ? "offscreen=1\n" : ""));
-  }
-
   // Serves the game page (asking at load or not) and enters the game.
   void EnterGame(bool ask_at_load, bool ask_again = false, int click_delay_ms = 0) {
     client_.AddRoute(demo::Site::kGame, "/wd/play", [=](const demo::Request&, demo::Response* out) {
@@ -137,8 +126,6 @@ class PageFullScreen : public testing::TestWithParam<bool> {
       client_.Click(window.x + 2 + kStageX + 150, window.y + kCaptionHeight + kStageY + 100);
   }
 
-  test::PrivateDisplay display_{kScreenWidth, kScreenHeight};
-  ClientHarness client_;
   XWindow game_;
 };
 
