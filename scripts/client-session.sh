@@ -1,7 +1,8 @@
-# Shared by the screenshot and start-up scripts (sourced, not run): a
-# client in a directory of its own with its own config.ini, the demo portal
-# on free loopback ports, and window look-ups by title among the client's
-# windows. Needs DIST (the runnable tree) and WORK (a scratch directory).
+# Shared by the screenshot, start-up and benchmark scripts (sourced, not
+# run): a client in a directory of its own with its own config.ini, the demo
+# portal on free loopback ports, window look-ups by title among the client's
+# windows, and stopping a client with all its processes. Needs DIST (the
+# runnable tree) and WORK (a scratch directory).
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
@@ -80,4 +81,29 @@ wait_window() {
 # geometry ID: prints "X Y W H".
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# All descendants of a process, and the process itself.
+tree_pids() {
+  local root="$1" pids=("$1") i=0
+  while [ $i -lt ${#pids[@]} ]; do
+    for stat in /proc/[0-9]*/stat; do
+      local fields
+      fields=$(sed 's/.*) //' "$stat" 2>/dev/null) || continue
+      set -- $fields
+      [ "${2:-}" = "${pids[$i]}" ] && pids+=("$(basename "$(dirname "$stat")")")
+    done
+    i=$((i + 1))
+  done
+  echo "${pids[@]}"
+}
+
+# stop_tree PID: ends PID and all its descendants (TERM, then KILL what is left).
+stop_tree() {
+  local pids
+  pids=$(tree_pids "$1")
+  kill $pids 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  sleep 0.3
+  kill -9 $pids 2>/dev/null || true
 }

@@ -45,28 +45,6 @@ report_after() {
 }
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
 
-# All descendants of a process, and the process itself.
-tree_pids() {
-  local root="$1" pids=("$1") i=0
-  while [ $i -lt ${#pids[@]} ]; do
-    for stat in /proc/[0-9]*/stat; do
-      local fields
-      fields=$(sed 's/.*) //' "$stat" 2>/dev/null) || continue
-      set -- $fields
-      [ "${2:-}" = "${pids[$i]}" ] && pids+=("$(basename "$(dirname "$stat")")")
-    done
-    i=$((i + 1))
-  done
-  echo "${pids[@]}"
-}
-stop_tree() {
-  local pids
-  pids=$(tree_pids "$1")
-  kill $pids 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-  sleep 0.3
-  kill -9 $pids 2>/dev/null || true
-}
 median() { sort -g | awk '{a[NR]=$1} END{if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 run_one() {  # run_one WHO COMMAND...: prints "wasm_ms js_ms wasm_sum js_sum"

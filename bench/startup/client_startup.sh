@@ -57,21 +57,6 @@ load_end_after() {
   return 1
 }
 
-# All descendants of a process, and the process itself.
-tree_pids() {
-  local root="$1" pids=("$1") i=0
-  while [ $i -lt ${#pids[@]} ]; do
-    for stat in /proc/[0-9]*/stat; do
-      local fields
-      fields=$(sed 's/.*) //' "$stat" 2>/dev/null) || continue
-      set -- $fields
-      [ "${2:-}" = "${pids[$i]}" ] && pids+=("$(basename "$(dirname "$stat")")")
-    done
-    i=$((i + 1))
-  done
-  echo "${pids[@]}"
-}
-
 # Sum of PSS in kB over a process tree.
 tree_pss_kb() {
   local total=0 pid kb
@@ -80,15 +65,6 @@ tree_pss_kb() {
     total=$((total + ${kb:-0}))
   done
   echo "$total"
-}
-
-stop_tree() {
-  local pids
-  pids=$(tree_pids "$1")
-  kill $pids 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-  sleep 0.3
-  kill -9 $pids 2>/dev/null || true
 }
 
 median() { sort -n | awk '{a[NR]=$1} END{if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }

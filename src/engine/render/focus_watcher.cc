@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/string_util.h"
+#include "engine/render/page_script.h"
 
 namespace engine::render {
 
@@ -71,14 +72,7 @@ void InstallFocusWatcher(WebKitFrame* frame, uint64_t page_id, FocusChanged on_c
   JSCValue* report = jsc_value_new_function(
       context, nullptr, G_CALLBACK(OnFocusChanged), target, [](gpointer data) { delete static_cast<FocusTarget*>(data); },
       G_TYPE_NONE, 3, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_STRING);
-  JSCValue* installer = jsc_context_evaluate(context, kFocusWatcher, -1);
-  if (installer && jsc_value_is_function(installer)) {
-    JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-    if (result)
-      g_object_unref(result);
-  }
-  if (installer)
-    g_object_unref(installer);
+  RunInstaller(context, kFocusWatcher, report);
   g_object_unref(report);
   g_object_unref(context);
 }

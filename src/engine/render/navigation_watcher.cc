@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include "engine/render/held_requests.h"
+#include "engine/render/page_script.h"
 #include "engine/webkit/engine_messages.h"
 
 namespace engine::render {
@@ -16,22 +17,14 @@ namespace {
 
 // The page, weakly: the script function may outlive it.
 void OnMainFrameNavigate(const char* url, gboolean same_document, gpointer data) {
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+  WebKitWebPage* page = PageOfRef(data);
   if (!page)
     return;
   // A held URL, and every load of a new document: one of these may be
   // redirected to a held URL on its way.
   if (url && (!same_document || PageHoldsUrl(webkit_web_page_get_id(page), url)))
-    webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(webkit::kMainNavigationMessage, g_variant_new("(s)", url)), nullptr, nullptr,
-        nullptr);
+    SendUrlToView(page, webkit::kMainNavigationMessage, url);
   g_object_unref(page);
-}
-
-void FreePageRef(gpointer data) {
-  auto* ref = static_cast<GWeakRef*>(data);
-  g_weak_ref_clear(ref);
-  delete ref;
 }
 
 // The first listener of the event: the page's own ones come after it.
@@ -52,17 +45,9 @@ void InstallNavigationWatcher(WebKitWebPage* page, WebKitFrame* main_frame) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(main_frame, NavigationWorld());
   if (!context)
     return;
-  auto* page_ref = new GWeakRef;
-  g_weak_ref_init(page_ref, page);
-  JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(OnMainFrameNavigate), page_ref, FreePageRef,
-                                            G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
-  JSCValue* installer = jsc_context_evaluate(context, kNavigationWatcher, -1);
-  if (installer && jsc_value_is_function(installer)) {
-    if (JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE))
-      g_object_unref(result);
-  }
-  if (installer)
-    g_object_unref(installer);
+  JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(OnMainFrameNavigate), NewPageRef(page),
+                                            FreePageRef, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
+  RunInstaller(context, kNavigationWatcher, report);
   g_object_unref(report);
   g_object_unref(context);
 }

@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include "engine/render/page_script.h"
 #include "engine/webkit/engine_messages.h"
 
 namespace engine::render {
@@ -9,20 +10,12 @@ namespace {
 
 // The page, weakly: the script function may outlive it.
 void OnMainFramePopup(const char* url, gpointer data) {
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+  WebKitWebPage* page = PageOfRef(data);
   if (!page)
     return;
   if (url)
-    webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(webkit::kMainPopupMessage, g_variant_new("(s)", url)), nullptr, nullptr,
-        nullptr);
+    SendUrlToView(page, webkit::kMainPopupMessage, url);
   g_object_unref(page);
-}
-
-void FreePageRef(gpointer data) {
-  auto* ref = static_cast<GWeakRef*>(data);
-  g_weak_ref_clear(ref);
-  delete ref;
 }
 
 constexpr char kPopupWatcher[] = R"JS(
@@ -54,17 +47,9 @@ void InstallPopupWatcher(WebKitWebPage* page, WebKitFrame* main_frame) {
   JSCContext* context = webkit_frame_get_js_context(main_frame);
   if (!context)
     return;
-  auto* page_ref = new GWeakRef;
-  g_weak_ref_init(page_ref, page);
-  JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(OnMainFramePopup), page_ref, FreePageRef,
-                                            G_TYPE_NONE, 1, G_TYPE_STRING);
-  JSCValue* installer = jsc_context_evaluate(context, kPopupWatcher, -1);
-  if (installer && jsc_value_is_function(installer)) {
-    if (JSCValue* result = jsc_value_function_call(installer, JSC_TYPE_VALUE, report, G_TYPE_NONE))
-      g_object_unref(result);
-  }
-  if (installer)
-    g_object_unref(installer);
+  JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(OnMainFramePopup), NewPageRef(page),
+                                            FreePageRef, G_TYPE_NONE, 1, G_TYPE_STRING);
+  RunInstaller(context, kPopupWatcher, report);
   g_object_unref(report);
   g_object_unref(context);
 }

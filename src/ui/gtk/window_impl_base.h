@@ -177,6 +177,9 @@ class WindowImplBase : public Window, public MessageTarget {
   void MoveResizeWindow(const UiRect& rc, bool move, bool size);
   void SendSizeMessage();
   void SendMoveMessage();
+  // The window has just been shown: its placement changed, and its place is
+  // reported with WM_MOVE even when it has not moved.
+  void ReportShown();
   // The maximised state changed: the document's maximise and restore buttons show it.
   void ShowMaximizedState();
   // Centres on the work area of monitor (a GdkMonitor).

@@ -70,6 +70,18 @@ bool DesktopTakesState(GtkWidget* window, const char* net_wm_state) {
 
 }  // namespace
 
+// Showing reports the window's place with WM_MOVE, as Win32 does when a
+// window is first shown: an owner that keeps a window glued to itself places
+// it then, even though it was centred while hidden.
+void WindowImplBase::ReportShown() {
+  auto alive = GetWeakFlag();
+  OnWindowPlacementChanged();
+  if (!alive.expired()) {
+    reported_pos_ = {-100000, -100000};
+    SendMoveMessage();
+  }
+}
+
 void WindowImplBase::ShowWindow(bool show, bool take_focus) {
   if (creating_) {
     visible_ = show;
@@ -85,14 +97,7 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
     gtk_widget_show(gtk_window_);
     if (GdkWindow* gw = gtk_widget_get_window(gtk_window_)) gdk_window_raise(gw);
     if (take_focus) gtk_widget_grab_focus(gtk_window_);
-    if (!was) {
-      auto alive = GetWeakFlag();
-      OnWindowPlacementChanged();
-      if (!alive.expired()) {
-        reported_pos_ = {-100000, -100000};
-        SendMoveMessage();
-      }
-    }
+    if (!was) ReportShown();
   } else if (show) {
     GtkWindow* w = GTK_WINDOW(gtk_window_);
     gtk_window_move(w, rect_.left, rect_.top);
@@ -104,17 +109,7 @@ void WindowImplBase::ShowWindow(bool show, bool take_focus) {
     gtk_widget_show(gtk_window_);
     if (take_focus) gtk_window_present(w);
     gtk_window_set_focus_on_map(w, TRUE);
-    if (!was) {
-      auto alive = GetWeakFlag();
-      OnWindowPlacementChanged();
-      // Showing reports the window's place with WM_MOVE, as Win32 does when a
-      // window is first shown: an owner that keeps a window glued to itself
-      // places it then, even though it was centred while hidden.
-      if (!alive.expired()) {
-        reported_pos_ = {-100000, -100000};
-        SendMoveMessage();
-      }
-    }
+    if (!was) ReportShown();
   } else {
     if (!visible_) return;
     visible_ = false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -429,6 +430,16 @@ void ClientHarness::MoveWindow(const XWindow& window, int x, int y) {
   Run({"xdotool", "windowmove", window.id, std::to_string(x), std::to_string(y)});
 }
 
+bool ClientHarness::LauncherFollowsMove(const XWindow& launcher, int timeout_ms) {
+  MoveWindow(launcher, launcher.x + 40, launcher.y + 30);
+  return WaitUntil(
+      [&] {
+        auto moved = FindWindow(kLauncherTitle);
+        return moved && moved->x == launcher.x + 40;
+      },
+      timeout_ms);
+}
+
 std::string ClientHarness::Screenshot(const std::string& name) {
   const std::string path = dir_ + "/" + name + ".png";
   Run({"import", "-window", "root", path});
@@ -617,6 +628,43 @@ std::string ClientHarness::ClientLog() const {
   std::string text = contents;
   g_free(contents);
   return text;
+}
+
+void ClientOnOwnDisplay::SetUp() {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
+  setenv("DISPLAY", display_.name().c_str(), 1);
+  client_.SetEnv("DISPLAY", display_.name());
+  client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
+                                "pay_host={pay}\ngame_host={game}\n") +
+                    (GetParam() ? "offscreen=1\n" : ""));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), p))
+      out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+    out.pop_back();
+  return out;
+}
+
+std::string PixelOf(const std::string& png, int x, int y) {
+  return CommandOutput("convert '" + png + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
+                       "}]' info:")
+      .substr(0, 6);
 }
 
 }  // namespace test

@@ -18,7 +18,9 @@
 // test process from Start until the harness goes.
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +129,10 @@ class ClientHarness {
   // Button 1 is the left button, 3 the right.
   void Click(int x, int y, int button = 1);
   void MoveWindow(const XWindow& window, int x, int y);
+  // Moves the launcher, as it is at launcher, 40 px right and 30 down and
+  // waits up to timeout_ms for it to stand there: the client's windows still
+  // answer the player.
+  bool LauncherFollowsMove(const XWindow& launcher, int timeout_ms = 5000);
   // Screenshot of the whole screen into the test's directory; returns its path.
   std::string Screenshot(const std::string& name);
   // Distinct colours in a rectangle of a screenshot: a blank area has one or two.
@@ -202,5 +208,28 @@ class ClientHarness {
   std::unique_ptr<integration::PrivateDisplay> display_;
   std::optional<std::string> outer_display_;
 };
+
+// A fixture for a client on an X server of the test's own, which this
+// process's tools (xdotool, import, identify) use too; the test's parameter
+// picks the off-screen control (true) or the windowed one. A subclass's SetUp
+// calls this one first and stops when it skipped or failed.
+class ClientOnOwnDisplay : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override;
+
+  PrivateDisplay display_{1920, 1080};
+  ClientHarness client_;
+};
+
+// Whether the test has an X display to start clients on (run under xvfb-run).
+inline bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+// The whole file at path, "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+// What a shell command prints, without its trailing newlines and spaces ("" when
+// it cannot be started).
+std::string CommandOutput(const std::string& command);
+// "RRGGBB" of one pixel of a PNG; six digits: the alpha of a picture with one
+// is left out.
+std::string PixelOf(const std::string& png, int x, int y);
 
 }  // namespace test

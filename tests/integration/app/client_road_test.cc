@@ -17,6 +17,7 @@
 namespace {
 
 using test::ClientHarness;
+using test::HaveDisplay;
 using test::kGameTitle;
 using test::kLauncherTitle;
 using test::kLoginTitle;
@@ -36,8 +37,6 @@ constexpr Point kKefuPopupLink{208, 392};   // new window: desktop browser
 constexpr Point kPayLink{280, 392};         // payment host: refused
 constexpr Point kNewServerLink{352, 392};   // mg/s/new_server/: refused
 constexpr Point kSiteLink{424, 392};        // game host outside /wd/: refused
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
 class ClientRoad : public testing::Test {
  protected:

@@ -20,11 +20,13 @@ namespace {
 
 using demo::Site;
 using test::ClientHarness;
+using test::HaveDisplay;
 using test::kGameTitle;
 using test::kLauncherTitle;
 using test::kLoginTitle;
 using test::kStartButton;
 using test::Point;
+using test::ReadFile;
 using test::XWindow;
 
 // Places in the launcher (cef/basic.xml).
@@ -32,15 +34,6 @@ constexpr Point kMenuButton{1000 - 6 - 30 - 4 - 30 - 4 - 15, 20};
 constexpr Point kMenuClearCache{774 + 95, 38 + 4 + 14};
 constexpr Point kMenuClearAll{774 + 95, 38 + 4 + 28 + 14};
 constexpr Point kMenuDiagnostics{774 + 95, 38 + 4 + 56 + 14};
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 size_t CountOf(const std::string& text, const std::string& what) {
   size_t count = 0;

@@ -24,6 +24,7 @@
 namespace {
 
 using test::ClientHarness;
+using test::ReadFile;
 using test::XWindow;
 
 constexpr int kOutputWidth = 1600;
@@ -37,13 +38,6 @@ constexpr char kOffScreenConfig[] =
     "[mrvn]\nuid=10001\nfilename=demo\n"
     "[client]\nportal_host={portal}\npay_host={pay}\ngame_host={game}\ntitle_code_page=GBK\noffscreen=1\n";
 constexpr int kLoginX = 415, kLoginY = 135, kLoginWidth = 560, kLoginHeight = 460;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A weston of the test's own: headless, software rendering, a solid
 // background, a panel clock that changes every second (the screenshooter

@@ -20,6 +20,9 @@
 namespace {
 
 using test::ClientHarness;
+using test::CommandOutput;
+using test::HaveDisplay;
+using test::PixelOf;
 using test::XWindow;
 
 const char kLauncherTitle[] = "^Morvane$";
@@ -72,22 +75,14 @@ struct Layout {
   double ratio = 0;
 };
 
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
 // The tests press keys and go full screen: on a display of their own they
 // disturb no test beside them, and none disturbs them.
-class GameComforts : public testing::TestWithParam<bool> {
+class GameComforts : public test::ClientOnOwnDisplay {
  protected:
   void SetUp() override {
-    if (!HaveDisplay())
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
-    // This process's xdotool, import and identify runs go there too.
-    setenv("DISPLAY", display_.name().c_str(), 1);
-    client_.SetEnv("DISPLAY", display_.name());
-    client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
-                                  "pay_host={pay}\ngame_host={game}\n") +
-                      (GetParam() ? "offscreen=1\n" : ""));
+    ClientOnOwnDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     client_.AddRoute(demo::Site::kGame, "/wd/play", [](const demo::Request&, demo::Response* out) {
       out->body = GamePage();
     });
@@ -161,28 +156,8 @@ class GameComforts : public testing::TestWithParam<bool> {
     return files;
   }
   // "W H" of a PNG and the colour of one of its pixels ("#RRGGBB").
-  std::string Identify(const std::string& png) { return Output("identify -format '%w %h' '" + png + "'"); }
-  std::string PixelOf(const std::string& png, int x, int y) {
-    // Six digits: the alpha of a picture with one is left out.
-    return Output("convert '" + png + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
-                  "}]' info:")
-        .substr(0, 6);
-  }
-  static std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof(buffer), p))
-        out += buffer;
-      pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-      out.pop_back();
-    return out;
-  }
+  std::string Identify(const std::string& png) { return CommandOutput("identify -format '%w %h' '" + png + "'"); }
 
-  test::PrivateDisplay display_{1920, 1080};
-  ClientHarness client_;
   XWindow game_;
   std::string pictures_;
   size_t sound_reports_ = 0;
@@ -287,7 +262,7 @@ TEST_P(GameComforts, ZoomChangesTheLayoutWidthAndIsRememberedForTheGameHost) {
 TEST_P(GameComforts, F11CoversTheScreenWithoutTheCaptionAndEscLeavesIt) {
   ASSERT_NO_FATAL_FAILURE(EnterGame());
   int screen_w = 0, screen_h = 0;
-  ASSERT_EQ(std::sscanf(Output("xdotool getdisplaygeometry").c_str(), "%d %d", &screen_w, &screen_h), 2);
+  ASSERT_EQ(std::sscanf(CommandOutput("xdotool getdisplaygeometry").c_str(), "%d %d", &screen_w, &screen_h), 2);
   Key("F11");
   ASSERT_TRUE(WaitForLayout([&](const Layout& l) { return l.height == screen_h; }))
       << "the page is not the screen's height: " << LastLayout().height;

@@ -229,13 +229,7 @@ const std::vector<HostileCase>& Cases() {
          EXPECT_EQ(run.client.ReportDetail("answers"), "3000") << "every call is answered \"Success.\"";
          EXPECT_LE(run.client.FindWindows("^Toast$").size(), 1u);
          // The windows still answer the player: the launcher moves where it is dragged.
-         run.client.MoveWindow(run.launcher, run.launcher.x + 40, run.launcher.y + 30);
-         EXPECT_TRUE(run.client.WaitUntil(
-             [&] {
-               auto moved = run.client.FindWindow(kLauncherTitle);
-               return moved && moved->x == run.launcher.x + 40;
-             },
-             5000))
+         EXPECT_TRUE(run.client.LauncherFollowsMove(run.launcher))
              << "the launcher does not move any more";
        }},
 

@@ -25,9 +25,11 @@ namespace {
 
 using demo::Site;
 using test::ClientHarness;
+using test::HaveDisplay;
 using test::kGameTitle;
 using test::kLoginTitle;
 using test::Point;
+using test::ReadFile;
 using test::XWindow;
 
 // Places in the launcher (cef/basic.xml) and the game caption (cef/game.xml).
@@ -36,15 +38,6 @@ constexpr Point kMenuButton{1000 - 6 - 30 - 4 - 30 - 4 - 15, 20};
 constexpr Point kMenuClearCache{774 + 95, 38 + 4 + 14};
 constexpr Point kMenuClearAll{774 + 95, 38 + 4 + 28 + 14};
 constexpr int kGameCloseFromRight = 4 + 15, kGameCloseY = 18;
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -274,6 +267,16 @@ TEST(KeptLogins, ClearingTheCacheKeepsThemAndClearingAllDataRemovesThem) {
   }
 }
 
+// From the start through the login page, once it has loaded, into the game window.
+void EnterGame(ClientHarness& client) {
+  XWindow launcher, login;
+  ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
+  client.Pump(500);
+  client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
+  ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+}
+
 // A game that holds a 2.6 GiB WebAssembly heap (a large engine's build) and
 // then plays on, reporting a tick every 250 ms; served again after a reload,
 // it only ticks, so an ended page is not grown twice.
@@ -324,12 +327,7 @@ TEST(MemoryDefault, AGameWithALargeWasmHeapPlaysOnUnlessThePlayersLimitIsLower) 
     client.AddRoute(Site::kGame, "/wd/play", [served](const demo::Request&, demo::Response* out) {
       out->body = BigHeapGame((*served)++ == 0);
     });
-    XWindow launcher, login;
-    ASSERT_TRUE(client.StartToLogin(&launcher, &login));
-    ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
-    client.Pump(500);
-    client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
-    ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+    ASSERT_NO_FATAL_FAILURE(EnterGame(client));
     auto loads = [&] { return client.Reports("game-loaded").size(); };
     auto log = [&] { return ReadFile(client.dir() + "/cef_temp/cef.log"); };
     ASSERT_TRUE(client.WaitUntil([&] { return loads() >= 1; }, 20000)) << "the game page never loaded";
@@ -541,12 +539,7 @@ TEST(IsolatedPages, ReloadsAndHistoryFollowEachResponse) {
                            "<script>report('other', String(self.crossOriginIsolated === true) + '_' + "
                            "typeof SharedArrayBuffer); setTimeout(function () { history.back(); }, 300);</script>");
   });
-  XWindow launcher, login;
-  ASSERT_TRUE(client.StartToLogin(&launcher, &login));
-  ASSERT_TRUE(client.WaitUntil([&] { return !client.Requests("login-load-end").empty(); }, 20000));
-  client.Pump(500);
-  client.Click(login.x + test::kStartButton.x, login.y + test::kStartButton.y);
-  ASSERT_TRUE(client.WaitForWindow(kGameTitle)) << "no game window";
+  ASSERT_NO_FATAL_FAILURE(EnterGame(client));
   client.WaitUntil([&] { return !client.Reports("step3").empty(); }, 30000);
   for (size_t n = 0; n < std::size(steps); ++n) {
     SCOPED_TRACE("load " + std::to_string(n));

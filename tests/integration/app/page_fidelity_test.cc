@@ -26,7 +26,6 @@ using demo::DemoPortal;
 using demo::Site;
 using test::ClientHarness;
 using test::kGameTitle;
-using test::kLauncherTitle;
 using test::kLoginTitle;
 using test::XWindow;
 
@@ -605,13 +604,7 @@ const std::vector<FrameCase>& FrameCases() {
                    "error:{\"message\":\"Parameters too large (more than 32 MiB).\"}");
          EXPECT_TRUE(run.client.FindWindows("^Toast$").empty()) << "the text was carried to the client";
          // The windows still answer the player: the launcher moves where it is dragged.
-         run.client.MoveWindow(run.launcher, run.launcher.x + 40, run.launcher.y + 30);
-         EXPECT_TRUE(run.client.WaitUntil(
-             [&] {
-               auto moved = run.client.FindWindow(kLauncherTitle);
-               return moved && moved->x == run.launcher.x + 40;
-             },
-             5000));
+         EXPECT_TRUE(run.client.LauncherFollowsMove(run.launcher));
        }},
   };
   return cases;

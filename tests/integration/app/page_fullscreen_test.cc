@@ -23,6 +23,7 @@ using test::kGameTitle;
 using test::kLauncherTitle;
 using test::kLoginTitle;
 using test::kStartButton;
+using test::PixelOf;
 using test::XWindow;
 
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
@@ -86,45 +87,14 @@ std::string StagePage(const std::string& title, bool ask_at_load, bool ask_again
                     "<div id='stage'></div><script>" + StageScript(ask_at_load, ask_again, click_delay_ms) + "</script>");
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), p))
-      out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-    out.pop_back();
-  return out;
-}
-
-// "RRGGBB" of one pixel of a screenshot.
-std::string PixelOf(const std::string& png, int x, int y) {
-  return Output("convert '" + png + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
-                "}]' info:")
-      .substr(0, 6);
-}
-
 std::string Geometry(const XWindow& w) {
   return std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
          std::to_string(w.y);
 }
 
 // Each test has an X server of its own: it goes full screen and presses keys.
-class PageFullScreen : public testing::TestWithParam<bool> {
+class PageFullScreen : public test::ClientOnOwnDisplay {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_FALSE(display_.name().empty()) << "cannot start Xvfb";
-    setenv("DISPLAY", display_.name().c_str(), 1);
-    client_.SetEnv("DISPLAY", display_.name());
-    client_.SetConfig(std::string("[mrvn]\nuid=10001\nfilename=demo\n[client]\nportal_host={portal}\n"
-                                  "pay_host={pay}\ngame_host={game}\n") +
-                      (GetParam() ? "offscreen=1\n" : ""));
-  }
-
   // Serves the game page (asking at load or not) and enters the game.
   void EnterGame(bool ask_at_load, bool ask_again = false, int click_delay_ms = 0) {
     client_.AddRoute(demo::Site::kGame, "/wd/play", [=](const demo::Request&, demo::Response* out) {
@@ -156,8 +126,6 @@ class PageFullScreen : public testing::TestWithParam<bool> {
       client_.Click(window.x + 2 + kStageX + 150, window.y + kCaptionHeight + kStageY + 100);
   }
 
-  test::PrivateDisplay display_{kScreenWidth, kScreenHeight};
-  ClientHarness client_;
   XWindow game_;
 };
 

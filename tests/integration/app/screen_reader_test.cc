@@ -19,16 +19,9 @@
 namespace {
 
 using test::ClientHarness;
+using test::HaveDisplay;
+using test::ReadFile;
 using test::XWindow;
-
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A program the test runs beside the client, ended with the test.
 class Background {
