@@ -68,6 +68,9 @@ done
 appstreamcli validate --no-net "$OUT"/contents/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
 
 step "install"
+# Files named after the program that were there before the install (a
+# developer's own runs, tool caches) are not the package's to remove.
+named_before=$(find /etc /usr /var /opt /srv /root -xdev -iname '*morvane*' 2>/dev/null | sort)
 # The package's folders that are not there yet must be gone again after removal.
 new_dirs=()
 for dir in $(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ {print substr($6, 2)}'); do
@@ -149,7 +152,8 @@ done
 # the system could leave it.
 while IFS= read -r path; do
   left+=("$path")
-done < <(find /etc /usr /var /opt /srv /root -xdev -iname '*morvane*' 2>/dev/null)
+done < <(comm -13 <(printf '%s\n' "$named_before") \
+           <(find /etc /usr /var /opt /srv /root -xdev -iname '*morvane*' 2>/dev/null | sort))
 [ ${#left[@]} -eq 0 ] || fail "left after removal: ${left[*]}"
 echo "nothing of the package is left outside $home"
 
