@@ -182,6 +182,10 @@ class WindowImplBase : public Window, public MessageTarget {
   void ReportShown();
   // The maximised state changed: the document's maximise and restore buttons show it.
   void ShowMaximizedState();
+  // Whether the desktop maximises and restores this window: a window manager
+  // that has the state, or a compositor that places the windows; false for a
+  // window hosted in another, and where the kit sizes the window itself.
+  bool DesktopMaximizes() const;
   // Centres on the work area of monitor (a GdkMonitor).
   void CenterOnWorkArea(GdkMonitor* monitor);
   void ApplyRoundCorner();

@@ -285,12 +285,16 @@ void WindowImplBase::Maximize() {
   // treat the window as maximised (a compositor that places the windows
   // always takes it); without a window manager that has one the kit fills
   // the work area itself, as it does for a window hosted in another.
-  if (!IsHosted() && (!CanPlaceTopLevels() || DesktopTakesState(gtk_window_, "_NET_WM_STATE_MAXIMIZED_VERT")))
+  if (DesktopMaximizes())
     gtk_window_maximize(GTK_WINDOW(gtk_window_));
   else MoveResizeWindow(GetMonitorWorkArea(), true, true);
   ShowMaximizedState();
   reported_size_ = {-1, -1};
   SendSizeMessage();
+}
+
+bool WindowImplBase::DesktopMaximizes() const {
+  return !IsHosted() && (!CanPlaceTopLevels() || DesktopTakesState(gtk_window_, "_NET_WM_STATE_MAXIMIZED_VERT"));
 }
 
 void WindowImplBase::ShowMaximizedState() {
@@ -316,7 +320,7 @@ void WindowImplBase::Restore() {
   Window::Restore();
   // The window manager puts the window back where it was before; the kit
   // does so itself where it sized the window.
-  if (!IsHosted() && (!CanPlaceTopLevels() || DesktopTakesState(gtk_window_, "_NET_WM_STATE_MAXIMIZED_VERT")))
+  if (DesktopMaximizes())
     gtk_window_unmaximize(GTK_WINDOW(gtk_window_));
   else if (!restore_rect_.IsEmpty()) MoveResizeWindow(restore_rect_, true, true);
   ShowMaximizedState();
