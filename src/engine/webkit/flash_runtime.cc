@@ -1,5 +1,6 @@
 #include "engine/webkit/flash_runtime.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,6 +64,17 @@ struct EngineSetting {
   const char* value;
 };
 
+// The cores this process may run on: its affinity mask, which a container's
+// CPU set or taskset narrows below the machine's online cores, or the online
+// cores when the mask cannot be read.
+long UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+  return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 // JavaScriptCore settings for the web processes, taken from the environment
 // they inherit. The runtime's start runs much of its 14 MB module at once,
 // and the engine compiles its hot functions on helper threads (one fewer than
@@ -70,15 +82,18 @@ struct EngineSetting {
 // threads at once slow the start (they share memory and locks with the page's
 // thread): three finish it sooner, and every page's hot code still reaches
 // the optimizing tier at the engine's own thresholds. With fewer than four
-// cores the helpers take the cores the page needs, and only asking for the
-// optimizing tier a hundred times later than by default keeps the start
-// quick (code that stays hot is still optimized, later). A value already in
-// the environment wins.
+// cores the engine starts one helper, and optimizing compiles of the
+// runtime's start code would hold it while the page's thread waits in the
+// slower tiers for the baseline compiles queued behind them. Asking for the
+// optimizing tier ten times later than by default keeps them out of the
+// start; a game's hot code still gets there within its first second (a
+// hundred times later made the start no quicker and kept a physics step loop
+// in the slower tier for its first seconds). A value already in the
+// environment wins.
 std::vector<EngineSetting> EngineSettings() {
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cores >= 4)
+  if (UsableCores() >= 4)
     return {{"JSC_numberOfWasmCompilerThreads", "3"}};
-  return {{"JSC_thresholdForOMGOptimizeAfterWarmUp", "5000000"}, {"JSC_thresholdForOMGOptimizeSoon", "50000"}};
+  return {{"JSC_thresholdForOMGOptimizeAfterWarmUp", "500000"}, {"JSC_thresholdForOMGOptimizeSoon", "5000"}};
 }
 
 }  // namespace

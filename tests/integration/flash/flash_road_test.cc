@@ -5,12 +5,16 @@
 // SWF banner plays in it.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "integration/app/client_harness.h"
 #include "portal.h"
@@ -195,6 +199,62 @@ TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
   ASSERT_TRUE(client.WaitForWindow("^Morvane$", 60000)) << "no launcher after the restart";
   ASSERT_TRUE(client.WaitUntil([&] { return saves().size() == 2; }, 90000)) << "the movie never ran again";
   EXPECT_NE(saves()[1].find("detail=%22level%207%22%20kept"), std::string::npos) << saves()[1];
+}
+
+// The script engine's tuning for the runtime's start follows the cores the
+// client may run on, as its affinity mask gives them (a container's CPU set,
+// taskset), not the machine's: limited to two, its web processes get the
+// small machine's thresholds; with four or more, three WebAssembly compiler
+// threads and the engine's own thresholds.
+TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
+  ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &own))
+      cpus.push_back(cpu);
+  }
+  ASSERT_GE(cpus.size(), 2u) << "the test needs two CPUs to run on";
+  auto list = [&](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+      text += (i ? "," : "") + std::to_string(cpus[i]);
+    return text;
+  };
+  struct Case {
+    size_t cores;
+    std::optional<std::string> omg_after_warm_up, omg_soon, compiler_threads;
+  };
+  const Case cases[] = {
+      {2, "500000", "5000", std::nullopt},
+      {cpus.size(), std::nullopt, std::nullopt, "3"},
+  };
+  for (const Case& c : cases) {
+    if (c.cores < 4 && c.compiler_threads) {
+      std::cout << "[  SKIPPED ] only " << cpus.size() << " CPUs here: no case with four or more\n";
+      continue;
+    }
+    SCOPED_TRACE("client on CPUs " + list(c.cores));
+    test::ClientHarness client;
+    client.UseFlashRuntime();
+    for (const char* name : {"JSC_thresholdForOMGOptimizeAfterWarmUp", "JSC_thresholdForOMGOptimizeSoon",
+                             "JSC_numberOfWasmCompilerThreads", "WTF_numberOfProcessorCores"})
+      client.UnsetEnv(name);
+    client.SetCommandPrefix({"taskset", "-c", list(c.cores)});
+    test::XWindow launcher, login;
+    ASSERT_TRUE(client.StartToLogin(&launcher, &login));
+    const std::vector<int> web_processes = client.WebProcesses();
+    ASSERT_FALSE(web_processes.empty()) << "no web process";
+    for (int pid : web_processes) {
+      EXPECT_EQ(test::ClientHarness::EnvironmentOf(pid, "JSC_thresholdForOMGOptimizeAfterWarmUp"),
+                c.omg_after_warm_up);
+      EXPECT_EQ(test::ClientHarness::EnvironmentOf(pid, "JSC_thresholdForOMGOptimizeSoon"), c.omg_soon);
+      EXPECT_EQ(test::ClientHarness::EnvironmentOf(pid, "JSC_numberOfWasmCompilerThreads"), c.compiler_threads);
+    }
+  }
 }
 
 }  // namespace
