@@ -82,13 +82,14 @@ long UsableCores() {
 // threads at once slow the start (they share memory and locks with the page's
 // thread): three finish it sooner, and every page's hot code still reaches
 // the optimizing tier at the engine's own thresholds. With fewer than four
-// cores the engine starts one helper, and optimizing compiles of the
-// runtime's start code would hold it while the page's thread waits in the
-// slower tiers for the baseline compiles queued behind them. Asking for the
-// optimizing tier ten times later than by default keeps them out of the
-// start; a game's hot code still gets there within its first second (a
-// hundred times later made the start no quicker and kept a physics step loop
-// in the slower tier for its first seconds). A value already in the
+// cores the engine starts one helper, and optimizing compiles of the start's
+// hot functions would hold it while the baseline compiles the start waits for
+// queue behind them: the optimizing tier is asked for ten times later than by
+// default. That starts the runtime as quickly as a hundred times later did,
+// and a page's WebAssembly physics loop measures as in MiniBrowser again,
+// where a hundred times later cost it 5-10 % over its first 500 steps
+// (bench/README.md, "Page compute"; a second helper started the runtime a
+// little sooner but cost the physics loop 1-3 %). A value already in the
 // environment wins.
 std::vector<EngineSetting> EngineSettings() {
   if (UsableCores() >= 4)

@@ -204,8 +204,9 @@ TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
 // The script engine's tuning for the runtime's start follows the cores the
 // client may run on, as its affinity mask gives them (a container's CPU set,
 // taskset), not the machine's: limited to two, its web processes get the
-// small machine's thresholds; with four or more, three WebAssembly compiler
-// threads and the engine's own thresholds.
+// small machine's thresholds and the engine's own compiler threads; with
+// four or more, three WebAssembly compiler threads and the engine's own
+// thresholds.
 TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
   ASSERT_TRUE(g_file_test(MORVANE_FLASH_DIR "/ruffle.js", G_FILE_TEST_EXISTS)) << "no SWF runtime in dist/";
