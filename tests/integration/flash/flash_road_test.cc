@@ -203,9 +203,9 @@ TEST(FlashRoad, LocalSavesSurviveTheClientsRestart) {
 
 // The script engine's tuning for the runtime's start follows the cores the
 // client may run on, as its affinity mask gives them (a container's CPU set,
-// taskset), not the machine's: limited to two, its web processes get the
-// small machine's thresholds and the engine's own compiler threads; with
-// four or more, three WebAssembly compiler threads and the engine's own
+// taskset), not the machine's: limited to two (or one), its web processes
+// get the small machine's thresholds and the engine's own compiler threads;
+// with four or more, three WebAssembly compiler threads and the engine's own
 // thresholds.
 TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
@@ -218,7 +218,7 @@ TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
     if (CPU_ISSET(cpu, &own))
       cpus.push_back(cpu);
   }
-  ASSERT_GE(cpus.size(), 2u) << "the test needs two CPUs to run on";
+  ASSERT_FALSE(cpus.empty());
   auto list = [&](size_t count) {
     std::string text;
     for (size_t i = 0; i < count; ++i)
@@ -230,7 +230,7 @@ TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
     std::optional<std::string> omg_after_warm_up, omg_soon, compiler_threads;
   };
   const Case cases[] = {
-      {2, "500000", "5000", std::nullopt},
+      {std::min<size_t>(2, cpus.size()), "500000", "5000", std::nullopt},
       {cpus.size(), std::nullopt, std::nullopt, "3"},
   };
   for (const Case& c : cases) {
