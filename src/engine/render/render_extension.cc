@@ -26,6 +26,7 @@
 #include "engine/render/navigation_watcher.h"
 #include "engine/render/popup_watcher.h"
 #include "engine/render/shared_memory.h"
+#include "engine/render/software_rasterizer.h"
 #include "engine/runtime.h"
 #include "engine/webkit/engine_messages.h"
 #include "engine/webkit/gobject_ptr.h"
@@ -458,6 +459,11 @@ RenderRuntime* TheRuntime() {
 }
 
 void InitializeExtension(WebKitWebExtension* extension, GVariant* init_data) {
+  gboolean software_gl = FALSE;
+  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)bb)")))
+    g_variant_get_child(init_data, 3, "b", &software_gl);
+  if (software_gl)
+    PreloadRasterizerCompiler();
   ReadHeldTexts(init_data);
   StartSharedMemory(init_data);
   KeepBridgeMessagesInHeap();

@@ -16,7 +16,7 @@ bool& SharedMemoryOn() {
 
 bool StartSharedMemory(GVariant* init_data) {
   gboolean isolated = FALSE;
-  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)b)")))
+  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)bb)")))
     g_variant_get_child(init_data, 2, "b", &isolated);
   if (isolated)
     SharedMemoryOn() = jsc_options_set_boolean("useSharedArrayBuffer", TRUE);

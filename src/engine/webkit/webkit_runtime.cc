@@ -360,8 +360,10 @@ void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointe
   const bool isolated = IsolatedLaunch();
   if (isolated)
     WriteEngineLog("INFO", "engine", "a web process for a cross-origin isolated page starts, with shared memory");
+  // Without a GPU, pages paint through Mesa's software rasterizer.
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ba(ts)b)", self->options_.plugins_allowed ? TRUE : FALSE, &held, isolated ? TRUE : FALSE));
+      context, g_variant_new("(ba(ts)bb)", self->options_.plugins_allowed ? TRUE : FALSE, &held, isolated ? TRUE : FALSE,
+                             HasGpuDevice() ? FALSE : TRUE));
 }
 
 void WebKitRuntime::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The libraries the client names first (cmake/load_order.cmake) only change
+how long the dynamic linker searches, never where a symbol binds: they open
+the client's list of needed libraries, and every symbol that more than one
+loaded library defines is found first in the same library as in the load
+order without them (the one the linker would make from the rest of the list).
+
+    early_libraries_test.py CLIENT [SONAME ...]
+"""
+import re
+import subprocess
+import sys
+
+# Defined by every shared object for itself; never looked up across objects.
+PER_OBJECT = {"_init", "_fini", "_edata", "_end", "__bss_start"}
+
+
+def needed(binary):
+    out = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def loaded(binary):
+    """Every library the client loads, by name, with its path, in load order."""
+    out = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
+    return dict(re.findall(r"^\s*(\S+) => (\S+) \(", out, re.M))
+
+
+def load_order(first, paths):
+    """The dynamic linker's order: the executable's needed libraries, then
+    theirs, breadth first, each library once."""
+    order, queue = [], list(first)
+    while queue:
+        name = queue.pop(0)
+        if name in order or name not in paths:
+            continue
+        order.append(name)
+        queue.extend(needed(paths[name]))
+    return order
+
+
+def defined(path):
+    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
+    names = set()
+    for line in out.splitlines():
+        parts = line.split()
+        # Version nodes ("A" with the version's own name) are not symbols.
+        if len(parts) >= 3 and parts[1] != "A":
+            names.add(parts[2].split("@")[0])
+    return names - PER_OBJECT
+
+
+def main():
+    client, early = sys.argv[1], sys.argv[2:]
+    if not early:
+        print("the client names no library first; nothing to check")
+        return 0
+    faults = []
+    if needed(client)[: len(early)] != early:
+        faults.append(f"the client's needed libraries do not open with {early}: {needed(client)[:len(early)]}")
+    paths = loaded(client)
+    actual = load_order(needed(client), paths)
+    without = load_order(needed(client)[len(early):], paths)
+    for name in early:
+        if name not in paths:
+            faults.append(f"{name} is not loaded by the client")
+    symbols = {name: defined(paths[name]) for name in actual}
+    first_definer = {}
+    for order, key in ((without, "without"), (actual, "with")):
+        for name in order:
+            for symbol in symbols[name]:
+                first_definer.setdefault((key, symbol), name)
+    moved = {}
+    for (key, symbol), name in first_definer.items():
+        if key == "with" and first_definer.get(("without", symbol), name) != name:
+            moved.setdefault((first_definer[("without", symbol)], name), []).append(symbol)
+    for (before, after), names in sorted(moved.items()):
+        faults.append(f"{len(names)} symbols would bind in {after} instead of {before}: {', '.join(sorted(names)[:3])}")
+    libraries = actual
+    for fault in faults:
+        print(fault)
+    print(f"{len(early)} libraries first, {len(libraries)} loaded: " + ("FAILED" if faults else "ok"))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
