@@ -12,8 +12,8 @@ std::u16string ScreenshotFileName(const std::tm& t, int number) {
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   std::string text = name;
   if (number > 1)
-    text += "_" + std::to_string(number);
-  return base::UTF8ToUTF16(text + ".png");
+    text.append("_").append(std::to_string(number));
+  return base::UTF8ToUTF16(text.append(".png"));
 }
 
 std::u16string ScreenshotPath(const std::u16string& dir, const std::tm& local_time,

@@ -50,7 +50,7 @@ std::string KeyName(std::string_view key, bool* alone) {
     if (number < 1 || number > 24 || lower[1] == '0')
       return {};
     *alone = true;
-    return "F" + std::to_string(number);
+    return std::string("F").append(std::to_string(number));
   }
   struct Named {
     const char* written;

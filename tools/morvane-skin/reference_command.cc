@@ -65,7 +65,9 @@ std::string Anchor(const std::u16string& kind) {
   return a;
 }
 
-std::string KindLink(const std::u16string& kind) { return "[" + base::UTF16ToUTF8(kind) + "](#" + Anchor(kind) + ")"; }
+std::string KindLink(const std::u16string& kind) {
+  return std::string("[").append(base::UTF16ToUTF8(kind)).append("](#").append(Anchor(kind)).append(")");
+}
 
 }  // namespace
 
@@ -97,7 +99,8 @@ int ReferenceCommand(int argc, char**) {
       for (const ui::AttributeDoc& row : k.rows) {
         auto v = sink.values.find(std::u16string(row.name));
         if (v != sink.values.end() && v->second != base::UTF16ToUTF8(row.default_value))
-          e.own_defaults.push_back("`" + Cell(row.name) + "=\"" + Cell(v->second) + "\"`");
+          e.own_defaults.push_back(
+              std::string("`").append(Cell(row.name)).append("=\"").append(Cell(v->second)).append("\"`"));
       }
     }
     elements.push_back(std::move(e));
@@ -134,7 +137,7 @@ int ReferenceCommand(int argc, char**) {
   out += "| element | attribute tables | defaults of its own |\n|---|---|---|\n";
   for (const Element& e : elements) {
     out += "| `" + base::UTF16ToUTF8(e.name) + "` | ";
-    for (size_t i = 0; i < e.kinds.size(); ++i) out += (i ? ", " : "") + KindLink(e.kinds[i]);
+    for (size_t i = 0; i < e.kinds.size(); ++i) out.append(i ? ", " : "").append(KindLink(e.kinds[i]));
     out += " | ";
     for (size_t i = 0; i < e.own_defaults.size(); ++i) out += (i ? ", " : "") + e.own_defaults[i];
     out += " |\n";

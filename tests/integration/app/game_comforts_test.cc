@@ -134,7 +134,7 @@ class GameComforts : public test::ClientOnOwnDisplay {
     // "1918x1043%401" is "1918x1043@1", still percent-encoded.
     std::string detail = LastDetail("layout");
     for (size_t at; (at = detail.find("%40")) != std::string::npos;)
-      detail.replace(at, 3, "@");
+      detail = detail.substr(0, at).append("@").append(detail.substr(at + 3));
     std::sscanf(detail.c_str(), "%dx%d@%lf", &l.width, &l.height, &l.ratio);
     return l;
   }

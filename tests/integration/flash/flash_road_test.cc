@@ -222,7 +222,7 @@ TEST(FlashRoad, TheEngineTuningFollowsTheCoresTheClientMayUse) {
   auto list = [&](size_t count) {
     std::string text;
     for (size_t i = 0; i < count; ++i)
-      text += (i ? "," : "") + std::to_string(cpus[i]);
+      text.append(i ? "," : "").append(std::to_string(cpus[i]));
     return text;
   };
   struct Case {

@@ -50,7 +50,7 @@ TEST(RememberedChoices, MalformedTextGivesTheDefaultsForWhatItWouldHaveSaid) {
   }
   std::string many = "[zoom]\n";
   for (int i = 0; i < 1000; ++i)
-    many += "h" + std::to_string(i) + "=1.5\n";
+    many.append("h").append(std::to_string(i)).append("=1.5\n");
   EXPECT_EQ(app::ParseRememberedChoices(many).zoom_by_host.size(), 256u);
   EXPECT_TRUE(app::ParseRememberedChoices(std::string(100 * 1024, '\n') + "[sound]\nmuted=1\n").zoom_by_host.empty());
 }
