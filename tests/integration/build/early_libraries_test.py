@@ -11,6 +11,9 @@ import re
 import subprocess
 import sys
 
+# What the C++ compiler driver adds at the end of a link, in its order.
+DRIVER_LIBRARIES = ["libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6"]
+
 # Defined by every shared object for itself; never looked up across objects.
 PER_OBJECT = {"_init", "_fini", "_edata", "_end", "__bss_start"}
 
@@ -23,7 +26,11 @@ def needed(binary):
 def loaded(binary):
     """Every library the client loads, by name, with its path, in load order."""
     out = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
-    return dict(re.findall(r"^\s*(\S+) => (\S+) \(", out, re.M))
+    paths = dict(re.findall(r"^\s*(\S+) => (\S+) \(", out, re.M))
+    # The dynamic linker itself is listed by its path alone.
+    for path in re.findall(r"^\s*(/\S+/ld-linux[^ /]*) \(", out, re.M):
+        paths[path.rsplit("/", 1)[1]] = path
+    return paths
 
 
 def load_order(first, paths):
@@ -60,7 +67,10 @@ def main():
         faults.append(f"the client's needed libraries do not open with {early}: {needed(client)[:len(early)]}")
     paths = loaded(client)
     actual = load_order(needed(client), paths)
-    without = load_order(needed(client)[len(early):], paths)
+    # The compiler driver ends every link with these; the rest of the list
+    # is the client's own, as the linker made it.
+    ends_every_link = [name for name in DRIVER_LIBRARIES if name in early]
+    without = load_order(needed(client)[len(early):] + ends_every_link, paths)
     for name in early:
         if name not in paths:
             faults.append(f"{name} is not loaded by the client")
