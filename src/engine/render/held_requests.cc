@@ -39,7 +39,7 @@ gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
 }  // namespace
 
 void ReadHeldTexts(GVariant* init_data) {
-  if (!init_data || !g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)bb)")))
+  if (!init_data || !g_variant_is_of_type(init_data, G_VARIANT_TYPE(engine::webkit::kExtensionStartData)))
     return;
   GVariant* list = g_variant_get_child_value(init_data, 1);
   GVariantIter iter;

@@ -17,7 +17,7 @@
 
 namespace engine::render {
 
-// The "a(ts)" member of the extension's start-up data "(ba(ts)bb)"; other shapes are ignored.
+// The "a(ts)" member of the extension's start-up data (kExtensionStartData); other shapes are ignored.
 void ReadHeldTexts(GVariant* init_data);
 void SetHeldText(uint64_t page_id, std::string text);
 void WatchRequests(WebKitWebPage* page);

@@ -460,7 +460,7 @@ RenderRuntime* TheRuntime() {
 
 void InitializeExtension(WebKitWebExtension* extension, GVariant* init_data) {
   gboolean software_gl = FALSE;
-  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)bb)")))
+  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE(engine::webkit::kExtensionStartData)))
     g_variant_get_child(init_data, 3, "b", &software_gl);
   if (software_gl)
     PreloadRasterizerCompiler();

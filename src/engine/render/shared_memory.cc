@@ -3,6 +3,8 @@
 #include <jsc/jsc.h>
 #include <unistd.h>
 
+#include "engine/webkit/engine_messages.h"
+
 namespace engine::render {
 
 namespace {
@@ -16,7 +18,7 @@ bool& SharedMemoryOn() {
 
 bool StartSharedMemory(GVariant* init_data) {
   gboolean isolated = FALSE;
-  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE("(ba(ts)bb)")))
+  if (init_data && g_variant_is_of_type(init_data, G_VARIANT_TYPE(engine::webkit::kExtensionStartData)))
     g_variant_get_child(init_data, 2, "b", &isolated);
   if (isolated)
     SharedMemoryOn() = jsc_options_set_boolean("useSharedArrayBuffer", TRUE);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "base/elf_needed.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 constexpr char kRasterizer[] = "swrast_dri.so";
 
-}  // namespace
-
+// The compiler library Mesa's software rasterizer in `driver_dirs` (a
+// colon-separated list, as LIBGL_DRIVERS_PATH) needs: the first "libLLVM"
+// name among its needed libraries, or empty.
 std::string RasterizerCompilerLibrary(const std::string& driver_dirs) {
   std::stringstream dirs(driver_dirs);
   std::string dir;
@@ -28,6 +30,8 @@ std::string RasterizerCompilerLibrary(const std::string& driver_dirs) {
   }
   return {};
 }
+
+}  // namespace
 
 // The engine's first EGL display, made before the first page, loads Mesa's
 // software rasterizer and with it LLVM, whose relocations are many references

@@ -38,6 +38,13 @@ inline constexpr char kHeldNavigationMessage[] = "engine.held-navigation";
 inline constexpr char kMainPopupMessage[] = "engine.main-popup";
 inline constexpr char kMainNavigationMessage[] = "engine.main-navigation";
 
+// The extension's start-up data, given to each new web process: whether
+// plug-in content is allowed, the held texts of the browsers that exist
+// (page id, text), whether the process is for a cross-origin isolated page
+// (shared memory), and whether pages paint through the software rasterizer
+// (no GPU). Each reader ignores data of another shape.
+inline constexpr char kExtensionStartData[] = "(ba(ts)bb)";
+
 inline bool IsMessage(const char* name, const char* message) { return name && std::strcmp(name, message) == 0; }
 
 // A floating GVariant: the parameters of "engine.main-frame".

@@ -12,6 +12,7 @@
 #include "base/string_util.h"
 #include "engine/page_language.h"
 #include "engine/webkit/engine_log.h"
+#include "engine/webkit/engine_messages.h"
 #include "engine/webkit/flash_folder.h"
 #include "engine/webkit/isolated_pages.h"
 #include "engine/webkit/webkit_browser.h"
@@ -362,7 +363,7 @@ void WebKitRuntime::OnInitializeWebExtensions(WebKitWebContext* context, gpointe
     WriteEngineLog("INFO", "engine", "a web process for a cross-origin isolated page starts, with shared memory");
   // Without a GPU, pages paint through Mesa's software rasterizer.
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ba(ts)bb)", self->options_.plugins_allowed ? TRUE : FALSE, &held, isolated ? TRUE : FALSE,
+      context, g_variant_new(kExtensionStartData, self->options_.plugins_allowed ? TRUE : FALSE, &held, isolated ? TRUE : FALSE,
                              HasGpuDevice() ? FALSE : TRUE));
 }
 
