@@ -57,39 +57,44 @@ def defined(path):
     return names - PER_OBJECT
 
 
+def first_definers(order, symbols):
+    """Each symbol's first definer in a load order."""
+    first = {}
+    for name in order:
+        for symbol in symbols[name]:
+            first.setdefault(symbol, name)
+    return first
+
+
 def main():
     client, early = sys.argv[1], sys.argv[2:]
     if not early:
         print("the client names no library first; nothing to check")
         return 0
     faults = []
-    if needed(client)[: len(early)] != early:
-        faults.append(f"the client's needed libraries do not open with {early}: {needed(client)[:len(early)]}")
+    client_needs = needed(client)
+    if client_needs[: len(early)] != early:
+        faults.append(f"the client's needed libraries do not open with {early}: {client_needs[:len(early)]}")
     paths = loaded(client)
-    actual = load_order(needed(client), paths)
-    # The compiler driver ends every link with these; the rest of the list
-    # is the client's own, as the linker made it.
-    ends_every_link = [name for name in DRIVER_LIBRARIES if name in early]
-    without = load_order(needed(client)[len(early):] + ends_every_link, paths)
     for name in early:
         if name not in paths:
             faults.append(f"{name} is not loaded by the client")
+    actual = load_order(client_needs, paths)
+    # The compiler driver ends every link with these; the rest of the list
+    # is the client's own, as the linker made it.
+    ends_every_link = [name for name in DRIVER_LIBRARIES if name in early]
+    without = load_order(client_needs[len(early):] + ends_every_link, paths)
     symbols = {name: defined(paths[name]) for name in actual}
-    first_definer = {}
-    for order, key in ((without, "without"), (actual, "with")):
-        for name in order:
-            for symbol in symbols[name]:
-                first_definer.setdefault((key, symbol), name)
+    before, after = first_definers(without, symbols), first_definers(actual, symbols)
     moved = {}
-    for (key, symbol), name in first_definer.items():
-        if key == "with" and first_definer.get(("without", symbol), name) != name:
-            moved.setdefault((first_definer[("without", symbol)], name), []).append(symbol)
-    for (before, after), names in sorted(moved.items()):
-        faults.append(f"{len(names)} symbols would bind in {after} instead of {before}: {', '.join(sorted(names)[:3])}")
-    libraries = actual
+    for symbol, name in after.items():
+        if before.get(symbol, name) != name:
+            moved.setdefault((before[symbol], name), []).append(symbol)
+    for (was, now), names in sorted(moved.items()):
+        faults.append(f"{len(names)} symbols would bind in {now} instead of {was}: {', '.join(sorted(names)[:3])}")
     for fault in faults:
         print(fault)
-    print(f"{len(early)} libraries first, {len(libraries)} loaded: " + ("FAILED" if faults else "ok"))
+    print(f"{len(early)} libraries first, {len(actual)} loaded: " + ("FAILED" if faults else "ok"))
     return 1 if faults else 0
 
 
